@@ -1,0 +1,26 @@
+#include "console/playlist_selection.h"
+
+#include <iostream>
+#include <string>
+
+#include "console/input.h"
+#include "model/leading_number.h"
+
+namespace {
+// Never a valid position, so a line that holds no number is refused rather than taken as 0.
+constexpr std::uint32_t kNoPosition = 4294967295U;
+}  // namespace
+
+std::optional<std::uint32_t> selectPlaylist(Playlists playlists) {
+  std::cout << std::endl << "SELECT A PLAY LIST: " << std::endl;
+  for (std::size_t position = 0; position < playlists.size(); ++position) {
+    std::cout << position << " - " << playlists[position]->getTitle() << std::endl;
+  }
+  for (;;) {
+    const std::optional<std::string> tempOption = promptForLine("Option: ");
+    if (!tempOption) return std::nullopt;
+    const std::uint32_t option = leadingNumber(*tempOption, kNoPosition);
+    if (option < playlists.size()) return option;
+    std::cout << "Error: Invalid playlist." << std::endl;
+  }
+}

@@ -1,0 +1,71 @@
+// Whole sessions run in this process, with standard input and output pointed at strings.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "console/menu.h"
+
+namespace {
+
+class InProcessSession : public testing::Test {
+ protected:
+  void SetUp() override {
+    previous = std::filesystem::current_path();
+    scratch = std::filesystem::temp_directory_path() /
+              ("catalogue-session-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(scratch);
+    std::filesystem::current_path(scratch);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(scratch);
+  }
+
+  static std::string run(const std::string& input) {
+    std::istringstream in(input);
+    std::ostringstream out;
+    std::streambuf* oldIn = std::cin.rdbuf(in.rdbuf());
+    std::streambuf* oldOut = std::cout.rdbuf(out.rdbuf());
+    std::cin.clear();
+    runCatalogue();
+    std::cin.rdbuf(oldIn);
+    std::cout.rdbuf(oldOut);
+    std::cin.clear();
+    return out.str();
+  }
+
+  std::filesystem::path previous;
+  std::filesystem::path scratch;
+};
+
+const char kMenu[] =
+    "\nNUMBER OF PLAY LISTS: 1\nMENU\n1 - Print play list contents\n2 - Sort play list by title\n"
+    "3 - Sort play list by artist\n4 - Find a song from all play lists\n"
+    "5 - Remove a song from a play list\n6 - Move songs to another play list\n"
+    "7 - Create a play list\n8 - Add a song to a play list\n9 - Write all play lists to file\n"
+    "0 - Exit\nOption: ";
+
+TEST_F(InProcessSession, EndOfInputAtTheSelectionPromptEndsTheSessionQuietly) {
+  std::ofstream("Metal.txt") << "Song\nBand\n60\n";
+  const std::string expected = std::string("Loading play list from Metal.txt...\n") + kMenu +
+                               "\nSELECT A PLAY LIST: \n0 - Metal\nOption: Error: Invalid playlist.\n"
+                               "Option: ";
+  // Sessions run one after another in the same process, each from a clean start.
+  EXPECT_EQ(expected, run("1\n5\n"));
+  EXPECT_EQ(expected, run("1\n5"));
+}
+
+TEST_F(InProcessSession, FindsAcrossRuns) {
+  std::ofstream("Metal.txt") << "Song\nBand\n60\n";
+  const std::string found = run("4\nSong\n0\n");
+  EXPECT_NE(std::string::npos, found.find("Song found at Metal play list.\nSearch hits: 1\n"));
+  EXPECT_EQ(std::string("Loading play list from Metal.txt...") + "\n" + kMenu, run(""));
+}
+
+}  // namespace

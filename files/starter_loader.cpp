@@ -1,0 +1,45 @@
+#include "files/starter_loader.h"
+
+#include <cstdint>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "model/leading_number.h"
+
+namespace {
+
+constexpr int kMaxRecords = 10;
+
+// A line ends at a line feed; a carriage return just before it belongs to the line end.
+bool readFileLine(std::istream& in, std::string& line) {
+  if (!std::getline(in, line)) return false;
+  const bool endedByLineFeed = !in.eof();
+  if (endedByLineFeed && !line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+}  // namespace
+
+void readStarterRecords(std::istream& in, Playlist& playlist) {
+  for (int records = 0; records < kMaxRecords; ++records) {
+    std::string title;
+    std::string artist;
+    std::string runtimeTemp;
+    // Any failure to read, not only the end of the file, ends the loading: a directory or an
+    // unreadable file must never keep us waiting for an end-of-file flag.
+    if (!readFileLine(in, title)) return;
+    readFileLine(in, artist);
+    readFileLine(in, runtimeTemp);
+    const std::int32_t runtime = leadingNumber<std::int32_t>(runtimeTemp, 0);
+    playlist.addSong(Song(title, artist, Time(runtime)));
+  }
+}
+
+void loadStarterPlaylist(Playlists& playlists) {
+  std::cout << "Loading play list from Metal.txt..." << std::endl;
+  auto* playlist = new Playlist("Metal");
+  std::ifstream inFile("Metal.txt");
+  readStarterRecords(inFile, *playlist);
+  playlists.push_back(playlist);
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <iosfwd>
+
+#include "model/playlist.h"
+
+// Writes "Loading play list from Metal.txt...", reads the starter file "Metal.txt" from the
+// working directory into a new playlist titled "Metal" and appends it to `playlists`. The
+// playlist is appended even when the file is missing or unreadable; it is then empty.
+void loadStarterPlaylist(Playlists& playlists);
+
+// Reads at most 10 records of three lines (title, artist, whole seconds) from `in` into
+// `playlist`, in order. Stops at the first title line that cannot be read, for whatever reason;
+// a record cut short gets an empty artist and 0 seconds. Duplicate titles are dropped silently
+// but still count towards the 10.
+void readStarterRecords(std::istream& in, Playlist& playlist);

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "model/song.h"
+#include "model/song_node.h"
+#include "model/time.h"
+
+// A named, ordered list of songs held as a doubly linked chain. No two songs share a title
+// (compared byte for byte); head and tail are both null or both set; songCount and
+// totalRuntime always match the chain. Owns its nodes. Created on the heap and handled by
+// pointer; never copied.
+class Playlist {
+ public:
+  explicit Playlist(std::string title);
+  ~Playlist();
+  Playlist(const Playlist&) = delete;
+  Playlist& operator=(const Playlist&) = delete;
+
+  // Appends a copy of `song` at the tail; returns false, changing nothing, if its title is here.
+  bool addSong(Song song);
+  bool hasSong(std::string title) const;  // exact match: case and blanks count
+  bool removeSong(std::string title);     // false if no song has this title
+  void copySongsTo(Playlist& destination) const;  // skips titles the destination already has
+
+  // Both sorts exchange song values between the nodes; the links never move. Keys compare as
+  // unsigned bytes, a proper prefix first. Songs with equal keys end in the order the exchange
+  // sort leaves them (see playlist_sort.cpp).
+  void sortByTitle();
+  void sortByArtist();
+
+  void print(std::ostream& out) const;    // the console table: console/playlist_print.cpp
+  void writeTo(std::ostream& out) const;  // the export block: files/playlist_write.cpp
+
+  std::string getTitle() const { return title; }
+  std::int32_t getSongCount() const { return songCount; }
+  Time getTotalRuntime() const { return totalRuntime; }
+  const SongNode* getHead() const { return head; }
+  const SongNode* getTail() const { return tail; }
+
+ private:
+  SongNode* findNode(const std::string& title) const;
+
+  std::string title;
+  std::int32_t songCount = 0;
+  Time totalRuntime;
+  SongNode* head = nullptr;
+  SongNode* tail = nullptr;
+};
+
+// The session's playlists, owned by the menu loop. Entries are only ever appended, so a
+// playlist's position, counted from 0, is the number the user types for it all session long.
+using Playlists = std::vector<Playlist*>;

@@ -1,0 +1,46 @@
+#include "model/time.h"
+
+#include <algorithm>
+#include <limits>
+
+std::int32_t clampToInt32(std::int64_t value) {
+  constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(std::clamp(value, kMin, kMax));
+}
+
+namespace {
+
+// The carries of the two subtraction loops, done at once: only fields of 60 or more move.
+Time carried(std::int64_t hours, std::int64_t minutes, std::int64_t seconds) {
+  if (seconds >= 60) {
+    minutes += seconds / 60;
+    seconds %= 60;
+  }
+  if (minutes >= 60) {
+    hours += minutes / 60;
+    minutes %= 60;
+  }
+  Time time;
+  time.hours = clampToInt32(hours);
+  time.minutes = clampToInt32(minutes);
+  time.seconds = clampToInt32(seconds);
+  return time;
+}
+
+}  // namespace
+
+Time::Time(std::int32_t seconds) : Time(0, 0, seconds) {}
+
+Time::Time(std::int32_t hours, std::int32_t minutes, std::int32_t seconds) {
+  *this = carried(hours, minutes, seconds);
+}
+
+Time Time::operator+(Time other) const {
+  return carried(std::int64_t{hours} + other.hours, std::int64_t{minutes} + other.minutes,
+                 std::int64_t{seconds} + other.seconds);
+}
+
+std::int32_t Time::toSeconds() const {
+  return clampToInt32(std::int64_t{hours} * 3600 + std::int64_t{minutes} * 60 + seconds);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+// A running time in hours, minutes and seconds: one song's length, or a playlist's total.
+// Every constructor that takes values carries seconds of 60 or more into the minutes and then
+// minutes of 60 or more into the hours. A negative field is never carried and never borrows,
+// so 0:0:-65 stays 0:0:-65. Carries are worked out in 64 bits; a field that would still leave
+// the 32-bit range holds the nearest representable value.
+struct Time {
+  Time() = default;
+  explicit Time(std::int32_t seconds);
+  Time(std::int32_t hours, std::int32_t minutes, std::int32_t seconds);
+
+  // Field-wise sum, then carried; toSeconds() of a sum is the sum of the two toSeconds().
+  Time operator+(Time other) const;
+  // hours x 3600 + minutes x 60 + seconds, clamped to the 32-bit range.
+  std::int32_t toSeconds() const;
+
+  std::int32_t hours = 0;
+  std::int32_t minutes = 0;
+  std::int32_t seconds = 0;
+};
+
+// The nearest 32-bit value to `value`.
+std::int32_t clampToInt32(std::int64_t value);

@@ -1,0 +1,105 @@
+#include "model/time.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+
+std::string show(const Time& time) {
+  std::ostringstream out;
+  out << time.hours << ':' << time.minutes << ':' << time.seconds;
+  return out.str();
+}
+
+TEST(TimeTest, DefaultIsZero) { EXPECT_EQ("0:0:0", show(Time())); }
+
+TEST(TimeTest, FromTotalSecondsCarriesUpward) {
+  const struct {
+    std::int32_t total;
+    const char* expected;
+  } kCases[] = {
+      {0, "0:0:0"},          {59, "0:0:59"},  {60, "0:1:0"},
+      {3600, "1:0:0"},       {3725, "1:2:5"}, {245, "0:4:5"},
+      {-5, "0:0:-5"},        {-65, "0:0:-65"},  // a negative total stays in the seconds
+      {kMax, "596523:14:7"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.total);
+    EXPECT_EQ(c.expected, show(Time(c.total)));
+    EXPECT_EQ(c.total, Time(c.total).toSeconds());
+  }
+}
+
+TEST(TimeTest, FromFieldsCarriesUpwardAndNeverBorrows) {
+  const struct {
+    std::int32_t h, m, s;
+    const char* expected;
+  } kCases[] = {
+      {0, 0, 125, "0:2:5"},
+      {1, 59, 60, "2:0:0"},  // the seconds' carry runs on into the hours
+      {2, 130, 0, "4:10:0"},
+      {0, 75, -5, "1:15:-5"},  // a negative field stays as it is
+      {0, -3, 90, "0:-2:30"},
+      {-1, -1, -1, "-1:-1:-1"},
+      {0, kMax, kMax, "36387917:21:7"},     // carries beyond 32 bits are worked out in 64
+      {kMax, 59, 60, "2147483647:0:0"},     // an hour too many: the nearest value
+      {kMin, kMin, kMin, "-2147483648:-2147483648:-2147483648"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.h << ' ' << c.m << ' ' << c.s);
+    EXPECT_EQ(c.expected, show(Time(c.h, c.m, c.s)));
+  }
+}
+
+TEST(TimeTest, AdditionCarriesAndKeepsTheOperands) {
+  const struct {
+    Time a, b;
+    const char* expected;
+  } kCases[] = {
+      {Time(0, 0, 59), Time(0, 0, 1), "0:1:0"},
+      {Time(0, 59, 59), Time(0, 0, 1), "1:0:0"},
+      {Time(1, 30, 40), Time(2, 45, 50), "4:16:30"},
+      {Time(1, 2, 3), Time(), "1:2:3"},
+      {Time(0, 0, -5), Time(0, 0, 65), "0:1:0"},
+      {Time(kMax, 0, 0), Time(1, 0, 0), "2147483647:0:0"},
+      {Time(0, 0, kMin), Time(0, 0, kMin), "0:0:-2147483648"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << show(c.a) << " + " << show(c.b));
+    const Time a = c.a;
+    EXPECT_EQ(c.expected, show(a + c.b));
+    EXPECT_EQ(show(c.a), show(a));
+  }
+}
+
+TEST(TimeTest, ToSecondsCountsEveryFieldAndClampsOutsideTheRange) {
+  const struct {
+    Time time;
+    std::int32_t expected;
+  } kCases[] = {
+      {Time(1, 2, 5), 3725},   {Time(0, 0, -5), -5},   {Time(2, 0, 0), 7200},
+      {Time(-1, 30, 0), -1800}, {Time(kMax, 0, 0), kMax}, {Time(kMin, 0, 0), kMin},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(show(c.time));
+    EXPECT_EQ(c.expected, c.time.toSeconds());
+  }
+}
+
+TEST(TimeTest, SumOfSecondsIsSecondsOfSum) {
+  for (std::int32_t a : {0, 1, 59, 61, 3599, 3601, 86399, -7}) {
+    for (std::int32_t b : {0, 1, 59, 60, 119, 3600, 7322}) {
+      SCOPED_TRACE(testing::Message() << a << " + " << b);
+      EXPECT_EQ(a + b, (Time(a) + Time(b)).toSeconds());
+    }
+  }
+}
+
+}  // namespace

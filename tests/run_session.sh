@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Plays one recorded console session against the real program and checks it byte for byte.
+#
+#   run_session.sh PROGRAM CASE_DIR
+#
+# CASE_DIR holds:
+#   stdin      what the user types (input is not echoed, so a prompt and the next output share
+#              a line)
+#   stdout     what the program must print, byte for byte
+#   Metal.txt  optional: copied into the scratch folder as the starter file, whether a file or
+#              a folder; leave it out to start without one
+#   after/     optional: files that must exist in the scratch folder afterwards, byte for byte
+#
+# The program runs in a fresh scratch folder, must exit with code 0 and must finish within the
+# time limit, so a hang fails.
+set -u
+
+program=$(realpath "$1")
+case_dir=$(realpath "$2")
+time_limit=10
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/run"
+if [ -e "$case_dir/Metal.txt" ]; then
+  cp -R "$case_dir/Metal.txt" "$work/run/Metal.txt"
+fi
+
+status=0
+(cd "$work/run" && timeout "$time_limit" "$program" <"$case_dir/stdin" >"$work/stdout") || status=$?
+failed=0
+if [ "$status" -eq 124 ]; then
+  echo "FAIL: no end within ${time_limit}s (hang?)"
+  failed=1
+elif [ "$status" -ne 0 ]; then
+  echo "FAIL: exit code $status, expected 0"
+  failed=1
+fi
+
+if ! cmp -s "$case_dir/stdout" "$work/stdout"; then
+  echo "FAIL: standard output differs (--- expected, +++ actual):"
+  diff -a -u --label expected --label actual "$case_dir/stdout" "$work/stdout" | head -n 200
+  failed=1
+fi
+
+if [ -d "$case_dir/after" ]; then
+  while IFS= read -r -d '' expected; do
+    name=${expected#"$case_dir/after/"}
+    if [ ! -f "$work/run/$name" ]; then
+      echo "FAIL: file '$name' was not written"
+      failed=1
+    elif ! cmp -s "$expected" "$work/run/$name"; then
+      echo "FAIL: file '$name' differs (--- expected, +++ actual):"
+      diff -a -u --label expected --label actual "$expected" "$work/run/$name" | head -n 200
+      failed=1
+    fi
+  done < <(find "$case_dir/after" -type f -print0)
+fi
+
+exit "$failed"
