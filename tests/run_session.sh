@@ -37,23 +37,24 @@ elif [ "$status" -ne 0 ]; then
   failed=1
 fi
 
-if ! cmp -s "$case_dir/stdout" "$work/stdout"; then
-  echo "FAIL: standard output differs (--- expected, +++ actual):"
-  diff -a -u --label expected --label actual "$case_dir/stdout" "$work/stdout" | head -n 200
-  failed=1
-fi
+# Compares one expected file with what the run left, showing a readable diff on a mismatch.
+check_same() {
+  local what=$1 expected=$2 actual=$3
+  if [ ! -f "$actual" ]; then
+    echo "FAIL: $what was not written"
+    failed=1
+  elif ! cmp -s "$expected" "$actual"; then
+    echo "FAIL: $what differs (--- expected, +++ actual):"
+    diff -a -u --label expected --label actual "$expected" "$actual" | head -n 200
+    failed=1
+  fi
+}
 
+check_same "standard output" "$case_dir/stdout" "$work/stdout"
 if [ -d "$case_dir/after" ]; then
   while IFS= read -r -d '' expected; do
     name=${expected#"$case_dir/after/"}
-    if [ ! -f "$work/run/$name" ]; then
-      echo "FAIL: file '$name' was not written"
-      failed=1
-    elif ! cmp -s "$expected" "$work/run/$name"; then
-      echo "FAIL: file '$name' differs (--- expected, +++ actual):"
-      diff -a -u --label expected --label actual "$expected" "$work/run/$name" | head -n 200
-      failed=1
-    fi
+    check_same "file '$name'" "$expected" "$work/run/$name"
   done < <(find "$case_dir/after" -type f -print0)
 fi
 
