@@ -5,9 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "console/entry_commands.h"
 #include "console/input.h"
 #include "console/playlist_selection.h"
+#include "console/removal_commands.h"
 #include "console/viewing_commands.h"
+#include "files/export_writer.h"
 #include "files/starter_loader.h"
 #include "model/leading_number.h"
 #include "model/playlist.h"
@@ -33,8 +36,6 @@ bool withoutSelection(Playlists& playlists) {
   return true;
 }
 
-bool notBuiltYet(Playlists&) { return true; }
-
 struct MenuOption {
   const char* line;
   Runner run;
@@ -46,11 +47,11 @@ const MenuOption kMenu[] = {
     {"2 - Sort play list by title", afterSelection<sortPlaylistByTitle>},
     {"3 - Sort play list by artist", afterSelection<sortPlaylistByArtist>},
     {"4 - Find a song from all play lists", withoutSelection<findSong>},
-    {"5 - Remove a song from a play list", notBuiltYet},
-    {"6 - Move songs to another play list", notBuiltYet},
-    {"7 - Create a play list", notBuiltYet},
-    {"8 - Add a song to a play list", notBuiltYet},
-    {"9 - Write all play lists to file", notBuiltYet},
+    {"5 - Remove a song from a play list", afterSelection<removeSongFromPlaylist>},
+    {"6 - Move songs to another play list", moveSongs},  // asks for both playlists itself
+    {"7 - Create a play list", withoutSelection<createPlaylist>},
+    {"8 - Add a song to a play list", afterSelection<addSongToPlaylist>},
+    {"9 - Write all play lists to file", withoutSelection<writePlaylistsToFile>},
 };
 constexpr std::int32_t kOptionCount = sizeof(kMenu) / sizeof(kMenu[0]);
 

@@ -9,7 +9,9 @@
 #   stdout     what the program must print, byte for byte
 #   Metal.txt  optional: copied into the scratch folder as the starter file, whether a file or
 #              a folder; leave it out to start without one
-#   after/     optional: files that must exist in the scratch folder afterwards, byte for byte
+#   before/    optional: files put into the scratch folder before the run
+#   after/     optional: every file the scratch folder must hold afterwards besides Metal.txt,
+#              byte for byte; a file left there that after/ does not list fails the case
 #
 # The program runs in a fresh scratch folder, must exit with code 0 and must finish within the
 # time limit, so a hang fails.
@@ -22,6 +24,9 @@ time_limit=10
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/run"
+if [ -d "$case_dir/before" ]; then
+  cp -R "$case_dir/before/." "$work/run/"
+fi
 if [ -e "$case_dir/Metal.txt" ]; then
   cp -R "$case_dir/Metal.txt" "$work/run/Metal.txt"
 fi
@@ -56,6 +61,13 @@ if [ -d "$case_dir/after" ]; then
     name=${expected#"$case_dir/after/"}
     check_same "file '$name'" "$expected" "$work/run/$name"
   done < <(find "$case_dir/after" -type f -print0)
+  while IFS= read -r -d '' actual; do
+    name=${actual#"$work/run/"}
+    if [ ! -f "$case_dir/after/$name" ]; then
+      echo "FAIL: file '$name' was written, but after/ does not list it"
+      failed=1
+    fi
+  done < <(find "$work/run" -type f ! -path "$work/run/Metal.txt" ! -path "$work/run/Metal.txt/*" -print0)
 fi
 
 exit "$failed"

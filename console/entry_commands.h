@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+#include "model/playlist.h"
+
+// Menu options 7 and 8. Every outcome is one line on the console.
+
+// Option 7: asks for a title and appends a new, empty playlist with it. Refuses an empty title
+// ("Error: Empty title.") and one that a playlist already has ("Error: Duplicate title.").
+void createPlaylist(Playlists& playlists);
+
+// Option 8: asks for a title, an artist and a time line, then adds the song to the playlist at
+// `index`, a position that selectPlaylist returned. Refuses an empty title or artist ("Error:
+// Title and/or Artist empty."), an unreadable time line ("Error: Invalid time.") and a title
+// the playlist already has ("Error: Duplicate song.").
+void addSongToPlaylist(Playlists& playlists, std::uint32_t index);

@@ -1,0 +1,35 @@
+#include "console/removal_commands.h"
+
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "console/input.h"
+#include "console/playlist_selection.h"
+
+void removeSongFromPlaylist(Playlists playlists, std::uint32_t index) {
+  std::cout << std::endl << "REMOVE SONG" << std::endl;
+  // An empty line is looked up like any other title.
+  const std::string songTitle = prompt("Song title: ");
+  if (playlists[index]->removeSong(songTitle)) {
+    std::cout << "Song removed." << std::endl;
+  } else {
+    std::cout << "Error: Song not found." << std::endl;
+  }
+}
+
+bool moveSongs(Playlists& playlists) {
+  std::cout << std::endl << "SELECTING SOURCE PLAY LIST" << std::endl;
+  const std::optional<std::uint32_t> source = selectPlaylist(playlists);
+  if (!source) return false;
+  std::cout << std::endl << "SELECTING DESTINATION PLAY LIST" << std::endl;
+  const std::optional<std::uint32_t> destination = selectPlaylist(playlists);
+  if (!destination) return false;
+  if (*source == *destination) {
+    std::cout << "Error: Source and destination cannot be the same." << std::endl;
+    return true;
+  }
+  playlists[*source]->copySongsTo(*playlists[*destination]);
+  std::cout << "Songs moved." << std::endl;
+  return true;
+}

@@ -1,0 +1,44 @@
+#include "files/export_writer.h"
+
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "console/input.h"
+
+void writePlaylists(const Playlists& playlists, std::ostream& out) {
+  for (const Playlist* playlist : playlists) {
+    playlist->writeTo(out);
+    out << '\n';
+  }
+}
+
+namespace {
+
+bool writeFile(const Playlists& playlists, const std::string& filename) {
+  // A NUL byte cannot be part of a file name; opening the name cut short at it would write
+  // to a file the user never named.
+  if (filename.find('\0') != std::string::npos) return false;
+  std::ofstream outFile(filename);
+  if (!outFile.is_open()) return false;
+  writePlaylists(playlists, outFile);
+  outFile.flush();
+  outFile.close();  // a failed close sets the failbit too
+  return !outFile.fail();
+}
+
+}  // namespace
+
+void writePlaylistsToFile(Playlists& playlists) {
+  std::cout << std::endl << "WRITE PLAY LISTS TO FILE" << std::endl;
+  const std::string filename = prompt("Filename: ");
+  if (filename.empty()) {
+    std::cout << "Error: Empty filename." << std::endl;
+    return;
+  }
+  if (writeFile(playlists, filename)) {
+    std::cout << "All play lists written to file." << std::endl;
+  } else {
+    std::cout << "Error: Cannot write file." << std::endl;
+  }
+}
