@@ -8,41 +8,41 @@
 #include "console/time_line.h"
 
 void createPlaylist(Playlists& playlists) {
-  std::cout << std::endl << "CREATE PLAY LIST" << std::endl;
+  std::cout << "\nCREATE PLAY LIST\n";
   const std::string title = prompt("Play list title: ");
   if (title.empty()) {
-    std::cout << "Error: Empty title." << std::endl;
+    std::cout << "Error: Empty title.\n";
     return;
   }
   // Titles are compared byte for byte; case and blanks count.
   for (const Playlist* playlist : playlists) {
     if (playlist->getTitle() == title) {
-      std::cout << "Error: Duplicate title." << std::endl;
+      std::cout << "Error: Duplicate title.\n";
       return;
     }
   }
   playlists.push_back(new Playlist(title));
-  std::cout << "Play list added." << std::endl;
+  std::cout << "Play list added.\n";
 }
 
 void addSongToPlaylist(Playlists& playlists, std::uint32_t index) {
-  std::cout << std::endl << "ADD SONG" << std::endl;
+  std::cout << "\nADD SONG\n";
   // All three answers are taken before any is judged.
   const std::string title = prompt("Title: ");
   const std::string artist = prompt("Artist: ");
   const std::string timeTemp = prompt("Time (hours <space> minutes <space> seconds): ");
   if (title.empty() || artist.empty()) {
-    std::cout << "Error: Title and/or Artist empty." << std::endl;
+    std::cout << "Error: Title and/or Artist empty.\n";
     return;
   }
   const std::optional<Time> time = readTimeLine(timeTemp);
   if (!time) {
-    std::cout << "Error: Invalid time." << std::endl;
+    std::cout << "Error: Invalid time.\n";
     return;
   }
   if (playlists[index]->addSong(Song(title, artist, *time))) {
-    std::cout << "Song added." << std::endl;
+    std::cout << "Song added.\n";
   } else {
-    std::cout << "Error: Duplicate song." << std::endl;
+    std::cout << "Error: Duplicate song.\n";
   }
 }

@@ -7,10 +7,12 @@
 // consumed and dropped. Nothing is trimmed, a carriage return included, and there is no length
 // limit.
 
-// The next line of standard input, or std::nullopt once standard input has ended.
+// The next line of standard input, or std::nullopt once standard input has ended. Standard
+// output is flushed first unless more input is already waiting to be read.
 std::optional<std::string> readLine();
 
-// Writes `text` without a line break, flushes so the user sees it, and reads the answer.
+// Writes `text` without a line break and reads the answer; the prompt is flushed before the
+// read could wait, so the user sees it.
 // Once standard input has ended the answer is std::nullopt.
 std::optional<std::string> promptForLine(const std::string& text);
 

@@ -1,7 +1,17 @@
+#include <unistd.h>
+
+#include <iostream>
+
 #include "console/menu.h"
 
 // The command line is ignored, and the exit code is always 0.
 int main() {
+  // Standard output is flushed before each read that could wait (console/input.cpp) and at the
+  // end. A terminal also sees every line as soon as it is written; into a pipe or a file,
+  // lines are gathered, which is what keeps large sessions fast.
+  std::ios::sync_with_stdio(false);
+  std::cin.tie(nullptr);
+  if (isatty(STDOUT_FILENO)) std::cout << std::unitbuf;
   runCatalogue();
   return 0;
 }

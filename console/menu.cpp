@@ -56,10 +56,10 @@ const MenuOption kMenu[] = {
 constexpr std::int32_t kOptionCount = sizeof(kMenu) / sizeof(kMenu[0]);
 
 std::int32_t askForChoice(const Playlists& playlists) {
-  std::cout << std::endl << "NUMBER OF PLAY LISTS: " << playlists.size() << std::endl;
-  std::cout << "MENU" << std::endl;
-  for (const MenuOption& option : kMenu) std::cout << option.line << std::endl;
-  std::cout << "0 - Exit" << std::endl;
+  std::cout << "\nNUMBER OF PLAY LISTS: " << playlists.size() << '\n';
+  std::cout << "MENU\n";
+  for (const MenuOption& option : kMenu) std::cout << option.line << '\n';
+  std::cout << "0 - Exit\n";
   // A line without a number, the end of input included, reads as 0 and so ends the session;
   // a number beyond 32 bits reads as the nearest bound and so shows the menu again.
   return leadingNumber<std::int32_t>(prompt("Option: "), 0);
@@ -77,4 +77,5 @@ void runCatalogue() {
     if (!kMenu[choice - 1].run(playlists)) break;
   }
   for (Playlist* playlist : playlists) delete playlist;
+  std::cout.flush();
 }

@@ -1,6 +1,7 @@
-#include <iomanip>
+#include <charconv>
 #include <ostream>
-#include <sstream>
+#include <string>
+#include <string_view>
 
 #include "model/playlist.h"
 
@@ -8,27 +9,41 @@ namespace {
 
 // A field holds its text followed by spaces up to `width` bytes; a longer text is written
 // whole and the next field starts right after it.
-std::ostream& field(std::ostream& out, const std::string& text, int width) {
-  return out << std::left << std::setw(width) << text;
+void appendField(std::string& row, std::string_view text, std::size_t width) {
+  row.append(text);
+  if (text.size() < width) row.append(width - text.size(), ' ');
 }
 
-std::string showTime(const Time& time) {
-  std::ostringstream ss;
-  ss << time.hours << ':' << time.minutes << ':' << time.seconds;
-  return ss.str();
+// hours:minutes:seconds, in plain decimal.
+std::string_view formatTime(const Time& time, char (&buffer)[40]) {
+  char* end = buffer + sizeof buffer;
+  char* at = std::to_chars(buffer, end, time.hours).ptr;
+  *at++ = ':';
+  at = std::to_chars(at, end, time.minutes).ptr;
+  *at++ = ':';
+  at = std::to_chars(at, end, time.seconds).ptr;
+  return std::string_view(buffer, static_cast<std::size_t>(at - buffer));
 }
 
 }  // namespace
 
 void Playlist::print(std::ostream& out) const {
-  out << "Playlist: " << title << " - Total Runtime: " << showTime(totalRuntime) << std::endl;
-  out << std::endl;
-  field(out, "Title", 50);
-  field(out, "Artist", 20);
-  field(out, "Runtime", 10) << std::endl;
+  char timeText[40];
+  out << "Playlist: " << title << " - Total Runtime: " << formatTime(totalRuntime, timeText)
+      << "\n\n";
+  // One row buffer serves every row, so a long table costs no allocation per song.
+  std::string row;
+  appendField(row, "Title", 50);
+  appendField(row, "Artist", 20);
+  appendField(row, "Runtime", 10);
+  row += '\n';
+  out << row;
   for (const SongNode* node = head; node != nullptr; node = node->next) {
-    field(out, node->song.titleText(), 50);
-    field(out, node->song.artistText(), 20);
-    field(out, showTime(node->song.getRuntime()), 10) << std::endl;
+    row.clear();
+    appendField(row, node->song.titleText(), 50);
+    appendField(row, node->song.artistText(), 20);
+    appendField(row, formatTime(node->song.getRuntime(), timeText), 10);
+    row += '\n';
+    out << row;
   }
 }

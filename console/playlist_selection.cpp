@@ -12,15 +12,15 @@ constexpr std::uint32_t kNoPosition = 4294967295U;
 }  // namespace
 
 std::optional<std::uint32_t> selectPlaylist(Playlists playlists) {
-  std::cout << std::endl << "SELECT A PLAY LIST: " << std::endl;
+  std::cout << "\nSELECT A PLAY LIST: \n";
   for (std::size_t position = 0; position < playlists.size(); ++position) {
-    std::cout << position << " - " << playlists[position]->getTitle() << std::endl;
+    std::cout << position << " - " << playlists[position]->getTitle() << '\n';
   }
   for (;;) {
     const std::optional<std::string> tempOption = promptForLine("Option: ");
     if (!tempOption) return std::nullopt;
     const std::uint32_t option = leadingNumber(*tempOption, kNoPosition);
     if (option < playlists.size()) return option;
-    std::cout << "Error: Invalid playlist." << std::endl;
+    std::cout << "Error: Invalid playlist.\n";
   }
 }

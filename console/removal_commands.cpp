@@ -8,28 +8,28 @@
 #include "console/playlist_selection.h"
 
 void removeSongFromPlaylist(Playlists playlists, std::uint32_t index) {
-  std::cout << std::endl << "REMOVE SONG" << std::endl;
+  std::cout << "\nREMOVE SONG\n";
   // An empty line is looked up like any other title.
   const std::string songTitle = prompt("Song title: ");
   if (playlists[index]->removeSong(songTitle)) {
-    std::cout << "Song removed." << std::endl;
+    std::cout << "Song removed.\n";
   } else {
-    std::cout << "Error: Song not found." << std::endl;
+    std::cout << "Error: Song not found.\n";
   }
 }
 
 bool moveSongs(Playlists& playlists) {
-  std::cout << std::endl << "SELECTING SOURCE PLAY LIST" << std::endl;
+  std::cout << "\nSELECTING SOURCE PLAY LIST\n";
   const std::optional<std::uint32_t> source = selectPlaylist(playlists);
   if (!source) return false;
-  std::cout << std::endl << "SELECTING DESTINATION PLAY LIST" << std::endl;
+  std::cout << "\nSELECTING DESTINATION PLAY LIST\n";
   const std::optional<std::uint32_t> destination = selectPlaylist(playlists);
   if (!destination) return false;
   if (*source == *destination) {
-    std::cout << "Error: Source and destination cannot be the same." << std::endl;
+    std::cout << "Error: Source and destination cannot be the same.\n";
     return true;
   }
   playlists[*source]->copySongsTo(*playlists[*destination]);
-  std::cout << "Songs moved." << std::endl;
+  std::cout << "Songs moved.\n";
   return true;
 }

@@ -6,35 +6,35 @@
 #include "console/input.h"
 
 void printPlaylistContents(Playlists playlists, std::uint32_t index) {
-  std::cout << std::endl << "PLAY LIST CONTENTS" << std::endl << std::endl;
+  std::cout << "\nPLAY LIST CONTENTS\n" << '\n';
   playlists[index]->print(std::cout);
-  std::cout << std::endl;
+  std::cout << '\n';
 }
 
 void sortPlaylistByTitle(Playlists& playlists, std::uint32_t index) {
-  std::cout << std::endl << "SORTING PLAY LIST BY TITLE" << std::endl;
+  std::cout << "\nSORTING PLAY LIST BY TITLE\n";
   playlists[index]->sortByTitle();
-  std::cout << std::endl;
+  std::cout << '\n';
   printPlaylistContents(playlists, index);
 }
 
 void sortPlaylistByArtist(Playlists& playlists, std::uint32_t index) {
-  std::cout << std::endl << "SORTING PLAY LIST BY ARTIST" << std::endl;
+  std::cout << "\nSORTING PLAY LIST BY ARTIST\n";
   playlists[index]->sortByArtist();
-  std::cout << std::endl;
+  std::cout << '\n';
   printPlaylistContents(playlists, index);
 }
 
 void findSong(Playlists playlists) {
-  std::cout << std::endl << "FIND SONG" << std::endl;
+  std::cout << "\nFIND SONG\n";
   // An empty line is looked up like any other title.
   const std::string songTitle = prompt("Song title: ");
   std::int32_t hits = 0;
   for (const Playlist* playlist : playlists) {
     if (playlist->hasSong(songTitle)) {
-      std::cout << "Song found at " << playlist->getTitle() << " play list." << std::endl;
+      std::cout << "Song found at " << playlist->getTitle() << " play list.\n";
       ++hits;
     }
   }
-  std::cout << "Search hits: " << hits << std::endl;
+  std::cout << "Search hits: " << hits << '\n';
 }

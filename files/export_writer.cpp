@@ -30,15 +30,15 @@ bool writeFile(const Playlists& playlists, const std::string& filename) {
 }  // namespace
 
 void writePlaylistsToFile(Playlists& playlists) {
-  std::cout << std::endl << "WRITE PLAY LISTS TO FILE" << std::endl;
+  std::cout << "\nWRITE PLAY LISTS TO FILE\n";
   const std::string filename = prompt("Filename: ");
   if (filename.empty()) {
-    std::cout << "Error: Empty filename." << std::endl;
+    std::cout << "Error: Empty filename.\n";
     return;
   }
   if (writeFile(playlists, filename)) {
-    std::cout << "All play lists written to file." << std::endl;
+    std::cout << "All play lists written to file.\n";
   } else {
-    std::cout << "Error: Cannot write file." << std::endl;
+    std::cout << "Error: Cannot write file.\n";
   }
 }

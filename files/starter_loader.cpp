@@ -37,7 +37,7 @@ void readStarterRecords(std::istream& in, Playlist& playlist) {
 }
 
 void loadStarterPlaylist(Playlists& playlists) {
-  std::cout << "Loading play list from Metal.txt..." << std::endl;
+  std::cout << "Loading play list from Metal.txt...\n";
   auto* playlist = new Playlist("Metal");
   std::ifstream inFile("Metal.txt");
   readStarterRecords(inFile, *playlist);

@@ -13,20 +13,19 @@ Playlist::~Playlist() {
   }
 }
 
-SongNode* Playlist::findNode(const std::string& wanted) const {
+SongNode* Playlist::findNode(std::string_view wanted) const {
   // Titles are compared byte for byte; case and blanks count.
-  for (SongNode* node = head; node != nullptr; node = node->next) {
-    if (node->song.titleText() == wanted) return node;
-  }
-  return nullptr;
+  const auto found = index.find(wanted);
+  return found == index.end() ? nullptr : found->second;
 }
 
 bool Playlist::hasSong(std::string wanted) const { return findNode(wanted) != nullptr; }
 
 bool Playlist::addSong(Song song) {
-  if (hasSong(song.getTitle())) return false;
+  if (findNode(song.titleText()) != nullptr) return false;
   const Time runtime = song.getRuntime();
   auto* node = new SongNode(std::move(song));
+  index.emplace(node->song.titleText(), node);
   if (head == nullptr) {
     head = node;
   } else {
@@ -40,8 +39,10 @@ bool Playlist::addSong(Song song) {
 }
 
 bool Playlist::removeSong(std::string wanted) {
-  SongNode* node = findNode(wanted);
-  if (node == nullptr) return false;
+  const auto found = index.find(wanted);
+  if (found == index.end()) return false;
+  SongNode* node = found->second;
+  index.erase(found);
   (node->prev != nullptr ? node->prev->next : head) = node->next;
   (node->next != nullptr ? node->next->prev : tail) = node->prev;
   --songCount;
@@ -55,6 +56,7 @@ bool Playlist::removeSong(std::string wanted) {
 
 void Playlist::copySongsTo(Playlist& destination) const {
   for (const SongNode* node = head; node != nullptr; node = node->next) {
-    destination.addSong(node->song);  // a title already there is skipped without a word
+    // A title already there is skipped without a word, and without copying the song.
+    if (destination.findNode(node->song.titleText()) == nullptr) destination.addSong(node->song);
   }
 }

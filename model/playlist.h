@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/song.h"
@@ -12,7 +14,8 @@
 // A named, ordered list of songs held as a doubly linked chain. No two songs share a title
 // (compared byte for byte); head and tail are both null or both set; songCount and
 // totalRuntime always match the chain. Owns its nodes. Created on the heap and handled by
-// pointer; never copied.
+// pointer; never copied. An index of titles finds a song's node in constant expected time, so
+// adding, finding and removing a song costs the same at any size.
 class Playlist {
  public:
   explicit Playlist(std::string title);
@@ -26,9 +29,9 @@ class Playlist {
   bool removeSong(std::string title);     // false if no song has this title
   void copySongsTo(Playlist& destination) const;  // skips titles the destination already has
 
-  // Both sorts exchange song values between the nodes; the links never move. Keys compare as
-  // unsigned bytes, a proper prefix first. Songs with equal keys end in the order the exchange
-  // sort leaves them (see playlist_sort.cpp).
+  // Both sorts move song values between the nodes; the links never move. Keys compare as
+  // unsigned bytes, a proper prefix first. Songs with equal artists end exactly where the
+  // exchange sort would leave them (model/exchange_order.h). O(n log n).
   void sortByTitle();
   void sortByArtist();
 
@@ -42,13 +45,18 @@ class Playlist {
   const SongNode* getTail() const { return tail; }
 
  private:
-  SongNode* findNode(const std::string& title) const;
+  SongNode* findNode(std::string_view title) const;
+  // Moves the songs so that position i holds the song that was at position order[i].
+  void reorder(std::vector<std::uint32_t> order);
 
   std::string title;
   std::int32_t songCount = 0;
   Time totalRuntime;
   SongNode* head = nullptr;
   SongNode* tail = nullptr;
+  // Every node by its song's title. The keys view the titles held in the nodes, so whatever
+  // moves songs between nodes rebuilds the index.
+  std::unordered_map<std::string_view, SongNode*> index;
 };
 
 // The session's playlists, owned by the menu loop. Entries are only ever appended, so a

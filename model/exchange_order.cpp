@@ -1,0 +1,171 @@
+#include "model/exchange_order.h"
+
+#include <algorithm>
+#include <numeric>
+#include <unordered_map>
+
+namespace {
+
+// Counts marked positions: prefix sums and "k-th unmarked" in O(log n).
+class FenwickTree {
+ public:
+  explicit FenwickTree(std::uint32_t size) : tree(size + 1, 0) {}
+
+  void add(std::uint32_t position, std::int32_t delta) {
+    for (std::uint32_t i = position + 1; i < tree.size(); i += i & (0 - i)) tree[i] += delta;
+  }
+  // The number of marks at positions below `end`.
+  std::int32_t countBelow(std::uint32_t end) const {
+    std::int32_t sum = 0;
+    for (std::uint32_t i = end; i > 0; i -= i & (0 - i)) sum += tree[i];
+    return sum;
+  }
+  // The smallest position whose prefix of marks, itself included, exceeds `rank`.
+  std::uint32_t findByRank(std::int32_t rank) const {
+    std::uint32_t position = 0;
+    std::uint32_t step = 1;
+    while (step * 2 < tree.size()) step *= 2;
+    for (; step > 0; step /= 2) {
+      if (position + step < tree.size() && tree[position + step] <= rank) {
+        position += step;
+        rank -= tree[position];
+      }
+    }
+    return position;  // one-based `position + 1`, zero-based `position`
+  }
+
+ private:
+  std::vector<std::int32_t> tree;
+};
+
+// The positions of each distinct key, keys ascending, positions ascending within a key.
+struct KeyGroups {
+  std::vector<std::uint32_t> positions;
+  std::vector<std::uint32_t> begin;  // group g is positions[begin[g] .. begin[g + 1])
+};
+
+KeyGroups groupByKey(const std::vector<std::string_view>& keys) {
+  const auto n = static_cast<std::uint32_t>(keys.size());
+  std::unordered_map<std::string_view, std::uint32_t> groupOfKey;
+  std::vector<std::string_view> groupKeys;
+  std::vector<std::uint32_t> groupOfPosition(n);
+  for (std::uint32_t p = 0; p < n; ++p) {
+    const auto [it, added] =
+        groupOfKey.emplace(keys[p], static_cast<std::uint32_t>(groupKeys.size()));
+    if (added) groupKeys.push_back(keys[p]);
+    groupOfPosition[p] = it->second;
+  }
+  const auto groupCount = static_cast<std::uint32_t>(groupKeys.size());
+  std::vector<std::uint32_t> byKey(groupCount);
+  std::iota(byKey.begin(), byKey.end(), 0);
+  std::sort(byKey.begin(), byKey.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return groupKeys[a] < groupKeys[b]; });
+  std::vector<std::uint32_t> rank(groupCount);
+  for (std::uint32_t r = 0; r < groupCount; ++r) rank[byKey[r]] = r;
+
+  // A counting sort by rank keeps the positions of each group ascending.
+  KeyGroups groups;
+  groups.begin.assign(groupCount + 1, 0);
+  for (std::uint32_t p = 0; p < n; ++p) ++groups.begin[rank[groupOfPosition[p]] + 1];
+  std::partial_sum(groups.begin.begin(), groups.begin.end(), groups.begin.begin());
+  std::vector<std::uint32_t> next(groups.begin.begin(), groups.begin.end() - 1);
+  groups.positions.resize(n);
+  for (std::uint32_t p = 0; p < n; ++p) groups.positions[next[rank[groupOfPosition[p]]]++] = p;
+  return groups;
+}
+
+// Appends to `order` the final order of the songs of one key, at positions `own` (ascending).
+// `smaller` marks the positions of every song with a smaller key.
+//
+// Merge the key's positions with the positions of smaller keys that lie after the first of
+// them; call m the number of the latter. Walking the merged sequence with a queue of this key's
+// songs: at one of its own positions the song is the one there, at a smaller key's position it
+// is the song taken from the front of the queue. Among the first m steps that song goes to the
+// back of the queue; after them it goes to the output. A run of smaller positions inside the
+// first m steps only rotates the queue, and the queue only ever grows at its back, just before
+// its front; so the first m steps become a list of insertions at known indices, resolved at
+// the end by placing them in reverse, each into the free slot its index names.
+void appendKeyOrder(const std::uint32_t* own, std::uint32_t k, std::uint32_t n,
+                    const FenwickTree& smaller, std::vector<std::uint32_t>& order) {
+  std::vector<std::uint32_t> runAfter(k);  // smaller positions between own[i] and own[i + 1]
+  std::uint64_t m = 0;
+  std::int32_t before = smaller.countBelow(own[0] + 1);
+  for (std::uint32_t i = 0; i < k; ++i) {
+    const std::int32_t upTo = smaller.countBelow(i + 1 < k ? own[i + 1] : n);
+    runAfter[i] = static_cast<std::uint32_t>(upTo - before);
+    m += runAfter[i];
+    if (i + 1 < k) before = smaller.countBelow(own[i + 1] + 1);
+  }
+  if (m == 0) {
+    order.insert(order.end(), own, own + k);
+    return;
+  }
+
+  struct Insertion {
+    std::uint32_t index;
+    std::uint32_t position;
+  };
+  std::vector<Insertion> insertions;
+  // After the first m steps: an own position (taken as is) or a run of pops from the queue.
+  struct Tail {
+    bool own;
+    std::uint32_t value;  // the position, or the length of the run
+  };
+  std::vector<Tail> tail;
+  std::uint64_t step = 0;
+  std::uint64_t queued = 0;
+  std::uint64_t front = 0;  // index of the queue's front in the list as it stands
+  for (std::uint32_t i = 0; i < k; ++i) {
+    ++step;
+    if (step <= m) {
+      const std::uint64_t at = queued == 0 ? 0 : front;  // the back is just before the front
+      insertions.push_back({static_cast<std::uint32_t>(at), own[i]});
+      ++queued;
+      front = (at + 1) % queued;
+    } else {
+      tail.push_back({true, own[i]});
+    }
+    const std::uint64_t run = runAfter[i];
+    const std::uint64_t rotating = step < m ? std::min(run, m - step) : 0;
+    if (rotating > 0) front = (front + rotating) % queued;
+    if (run > rotating) tail.push_back({false, static_cast<std::uint32_t>(run - rotating)});
+    step += run;
+  }
+
+  const auto size = static_cast<std::uint32_t>(insertions.size());
+  std::vector<std::uint32_t> queue(size);
+  FenwickTree freeSlots(size);
+  for (std::uint32_t slot = 0; slot < size; ++slot) freeSlots.add(slot, 1);
+  for (std::uint32_t t = size; t-- > 0;) {
+    const std::uint32_t slot = freeSlots.findByRank(static_cast<std::int32_t>(insertions[t].index));
+    queue[slot] = insertions[t].position;
+    freeSlots.add(slot, -1);
+  }
+  for (const Tail& entry : tail) {
+    if (entry.own) {
+      order.push_back(entry.value);
+      continue;
+    }
+    for (std::uint32_t r = 0; r < entry.value; ++r) {
+      order.push_back(queue[front]);
+      front = (front + 1) % size;
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> exchangeSortOrder(const std::vector<std::string_view>& keys) {
+  const auto n = static_cast<std::uint32_t>(keys.size());
+  const KeyGroups groups = groupByKey(keys);
+  FenwickTree smaller(n);
+  std::vector<std::uint32_t> order;
+  order.reserve(n);
+  for (std::size_t g = 0; g + 1 < groups.begin.size(); ++g) {
+    const std::uint32_t* own = groups.positions.data() + groups.begin[g];
+    const std::uint32_t k = groups.begin[g + 1] - groups.begin[g];
+    appendKeyOrder(own, k, n, smaller, order);
+    for (std::uint32_t i = 0; i < k; ++i) smaller.add(own[i], 1);
+  }
+  return order;
+}

@@ -1,0 +1,213 @@
+// The program used as a person at a console would, or a script at the other end of two pipes:
+// each answer is typed only once its prompt shows. A prompt left in an unflushed buffer never
+// shows, and the test fails after a few seconds instead of typing blind.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+constexpr std::chrono::seconds kPromptWait(5);
+
+enum class Link { kTerminal, kPipes };
+
+class Console {
+ public:
+  Console(const std::filesystem::path& folder, Link link) {
+    if (link == Link::kTerminal) {
+      startOnTerminal(folder);
+    } else {
+      startOnPipes(folder);
+    }
+  }
+  ~Console() {
+    if (child > 0 && waitpid(child, nullptr, WNOHANG) == 0) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+    }
+    if (output >= 0) close(output);
+    if (input >= 0 && input != output) close(input);
+  }
+  bool started() const { return output >= 0 && child > 0; }
+
+  // Reads until the screen, since the last answer, ends with `prompt`; false on a time-out.
+  bool waitFor(const std::string& prompt) {
+    const auto deadline = std::chrono::steady_clock::now() + kPromptWait;
+    while (!endsWith(screen, prompt)) {
+      if (!readSome(deadline)) return false;
+    }
+    return true;
+  }
+
+  void type(const std::string& text) {
+    screen.clear();
+    if (write(input, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+      ADD_FAILURE() << "could not type " << text;
+    }
+  }
+
+  // Ends standard input: Ctrl-D at the start of a line on a terminal, closing the pipe else.
+  void endInput() {
+    if (input == output) {
+      type("\x04");
+    } else {
+      screen.clear();
+      close(input);
+      input = -1;
+    }
+  }
+
+  // Waits for the program to end and gives its exit code, or -1 if it does not end in time.
+  int exitCode() {
+    const auto deadline = std::chrono::steady_clock::now() + kPromptWait;
+    while (readSome(deadline)) {
+    }
+    for (;;) {
+      int status = 0;
+      if (waitpid(child, &status, WNOHANG) == child) {
+        child = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      if (std::chrono::steady_clock::now() > deadline) return -1;
+      usleep(10000);
+    }
+  }
+
+  // What the program wrote since the last answer, with the terminal's CR LF shown as LF.
+  std::string text() const {
+    std::string plain;
+    for (std::size_t i = 0; i < screen.size(); ++i) {
+      if (screen[i] == '\r' && i + 1 < screen.size() && screen[i + 1] == '\n') continue;
+      plain += screen[i];
+    }
+    return plain;
+  }
+
+ private:
+  void startOnTerminal(const std::filesystem::path& folder) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+    const std::string terminal = ptsname(master);
+    child = fork();
+    if (child == 0) {
+      // The terminal keeps its usual settings, echo included, as a person's would.
+      setsid();
+      const int slave = open(terminal.c_str(), O_RDWR);
+      if (slave < 0) _exit(127);
+      run(folder, slave, slave, master);
+    }
+    input = output = master;
+  }
+
+  void startOnPipes(const std::filesystem::path& folder) {
+    int toProgram[2];
+    int fromProgram[2];
+    if (pipe(toProgram) != 0 || pipe(fromProgram) != 0) return;
+    child = fork();
+    if (child == 0) {
+      close(toProgram[1]);
+      close(fromProgram[0]);
+      run(folder, toProgram[0], fromProgram[1], -1);
+    }
+    close(toProgram[0]);
+    close(fromProgram[1]);
+    input = toProgram[1];
+    output = fromProgram[0];
+  }
+
+  // In the child: becomes the program with the given standard input and output.
+  [[noreturn]] static void run(const std::filesystem::path& folder, int in, int out, int unused) {
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    if (in > 2) close(in);
+    if (out > 2 && out != in) close(out);
+    if (unused >= 0) close(unused);
+    execl(CATALOGUE_BINARY, CATALOGUE_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+
+  static bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  }
+
+  // False once the deadline passes or the program has closed the terminal.
+  bool readSome(std::chrono::steady_clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd ready{output, POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) return false;
+    char buffer[4096];
+    const ssize_t got = read(output, buffer, sizeof buffer);
+    if (got <= 0) return false;
+    screen.append(buffer, static_cast<std::size_t>(got));
+    return true;
+  }
+
+  int input = -1;   // the terminal's master side, or the pipe into the program
+  int output = -1;  // the same terminal, or the pipe out of the program
+  pid_t child = -1;
+  std::string screen;
+};
+
+class ConsoleSession : public testing::TestWithParam<Link> {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/catalogue-pty-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    folder = pattern;
+    std::filesystem::copy_file(STARTER_FILE, folder / "Metal.txt");
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+
+  std::filesystem::path folder;
+};
+
+TEST_P(ConsoleSession, EveryPromptShowsBeforeTheProgramWaits) {
+  Console console(folder, GetParam());
+  const std::string lineEnd = GetParam() == Link::kTerminal ? "\r\n" : "\n";
+  ASSERT_TRUE(console.started());
+
+  ASSERT_TRUE(console.waitFor("0 - Exit" + lineEnd + "Option: ")) << console.text();
+  EXPECT_NE(std::string::npos, console.text().find("Loading play list from Metal.txt...\n"));
+
+  console.type("4\n");
+  ASSERT_TRUE(console.waitFor("Song title: ")) << console.text();
+  console.type("Paranoid\n");
+  ASSERT_TRUE(console.waitFor("0 - Exit" + lineEnd + "Option: ")) << console.text();
+  EXPECT_NE(std::string::npos,
+            console.text().find("Song found at Metal play list.\nSearch hits: 1\n"));
+
+  console.type("1\n");
+  ASSERT_TRUE(console.waitFor("0 - Metal" + lineEnd + "Option: ")) << console.text();
+  console.type("3\n");
+  ASSERT_TRUE(console.waitFor("Error: Invalid playlist." + lineEnd + "Option: ")) << console.text();
+  console.type("0\n");
+  ASSERT_TRUE(console.waitFor("0 - Exit" + lineEnd + "Option: ")) << console.text();
+  EXPECT_NE(std::string::npos, console.text().find("PLAY LIST CONTENTS\n"));
+
+  // The end of input at the selection prompt ends the program without another word.
+  console.type("2\n");
+  ASSERT_TRUE(console.waitFor("0 - Metal" + lineEnd + "Option: ")) << console.text();
+  console.endInput();
+  EXPECT_EQ(0, console.exitCode());
+  EXPECT_EQ("", console.text());
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ConsoleSession, testing::Values(Link::kTerminal, Link::kPipes),
+                         [](const testing::TestParamInfo<Link>& info) {
+                           return info.param == Link::kTerminal ? "Terminal" : "Pipes";
+                         });
+
+}  // namespace
