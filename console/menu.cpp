@@ -55,11 +55,18 @@ const MenuOption kMenu[] = {
 };
 constexpr std::int32_t kOptionCount = sizeof(kMenu) / sizeof(kMenu[0]);
 
+// Everything the menu shows after the playlist count, put together once.
+const std::string& menuText() {
+  static const std::string text = [] {
+    std::string lines = "MENU\n";
+    for (const MenuOption& option : kMenu) lines += std::string(option.line) + '\n';
+    return lines + "0 - Exit\n";
+  }();
+  return text;
+}
+
 std::int32_t askForChoice(const Playlists& playlists) {
-  std::cout << "\nNUMBER OF PLAY LISTS: " << playlists.size() << '\n';
-  std::cout << "MENU\n";
-  for (const MenuOption& option : kMenu) std::cout << option.line << '\n';
-  std::cout << "0 - Exit\n";
+  std::cout << "\nNUMBER OF PLAY LISTS: " << playlists.size() << '\n' << menuText();
   // A line without a number, the end of input included, reads as 0 and so ends the session;
   // a number beyond 32 bits reads as the nearest bound and so shows the menu again.
   return leadingNumber<std::int32_t>(prompt("Option: "), 0);

@@ -2,10 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <sstream>
 #include <string>
 
 namespace {
+
+// Three formatted extractions from one stream, then the 32-bit total: the rule the reader
+// follows, kept here as the oracle.
+std::string readByStream(const std::string& line) {
+  std::istringstream stream(line);
+  std::int32_t h = 0;
+  std::int32_t m = 0;
+  std::int32_t s = 0;
+  if (!(stream >> h >> m >> s)) return "invalid";
+  const std::int64_t total = std::int64_t{h} * 3600 + std::int64_t{m} * 60 + s;
+  if (total < INT32_MIN || total > INT32_MAX) return "invalid";
+  const Time time(h, m, s);
+  std::ostringstream out;
+  out << time.hours << ':' << time.minutes << ':' << time.seconds;
+  return out.str();
+}
 
 std::string read(const std::string& line) {
   const std::optional<Time> time = readTimeLine(line);
@@ -50,6 +68,18 @@ TEST(TimeLineTest, ThreeWholeNumbersCarriedAsTheyCome) {
   for (const auto& c : kCases) {
     SCOPED_TRACE('"' + c.line + '"');
     EXPECT_EQ(c.expected, read(c.line));
+  }
+}
+
+TEST(TimeLineTest, AgreesWithStreamExtraction) {
+  static const std::string kPieces[] = {" ",  "\t", "+", "-", "0", "1", "59", "60", "596523",
+                                        "14", "8",   "2147483647", "2147483648", "x", ":", "."};
+  std::mt19937 random(5);
+  for (int round = 0; round < 20000; ++round) {
+    std::string line;
+    const std::size_t pieces = random() % 9;
+    for (std::size_t i = 0; i < pieces; ++i) line += kPieces[random() % std::size(kPieces)];
+    ASSERT_EQ(readByStream(line), read(line)) << '"' << line << '"';
   }
 }
 

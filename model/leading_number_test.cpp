@@ -3,9 +3,43 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
+#include <sstream>
 #include <string>
 
 namespace {
+
+// Formatted stream extraction itself, the behaviour the scanner reproduces.
+template <typename T>
+T extractedByStream(const std::string& line, T preset) {
+  std::istringstream stream(line);
+  T value = 0;
+  if (stream >> value) return value;
+  return value != 0 ? value : preset;  // 0 when there was no number, else the bound overflowed
+}
+
+// Lines made of the characters that matter to a number, in random runs.
+std::string randomLine(std::mt19937& random) {
+  static const std::string kPieces[] = {" ", "\t", "\r", "\v", "+", "-", "0", "1", "7", "9",
+                                        "4294967295", "4294967296", "2147483647", "2147483648",
+                                        "99999999999999999999", "x", ".", std::string(1, '\0'),
+                                        "\xFF"};
+  std::string line;
+  const std::size_t pieces = random() % 6;
+  for (std::size_t i = 0; i < pieces; ++i) line += kPieces[random() % std::size(kPieces)];
+  return line;
+}
+
+TEST(LeadingNumberTest, AgreesWithStreamExtraction) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 20000; ++round) {
+    const std::string line = randomLine(random);
+    SCOPED_TRACE(testing::Message() << '"' << line << '"');
+    ASSERT_EQ(extractedByStream<std::int32_t>(line, 99), leadingNumber<std::int32_t>(line, 99));
+    ASSERT_EQ(extractedByStream<std::uint32_t>(line, 17U),
+              leadingNumber<std::uint32_t>(line, 17U));
+  }
+}
 
 TEST(LeadingNumberTest, SignedReadsLikeFormattedInput) {
   const struct {

@@ -13,19 +13,13 @@ Playlist::~Playlist() {
   }
 }
 
-SongNode* Playlist::findNode(std::string_view wanted) const {
-  // Titles are compared byte for byte; case and blanks count.
-  const auto found = index.find(wanted);
-  return found == index.end() ? nullptr : found->second;
-}
-
-bool Playlist::hasSong(std::string wanted) const { return findNode(wanted) != nullptr; }
+bool Playlist::hasSong(std::string wanted) const { return index.find(wanted) != nullptr; }
 
 bool Playlist::addSong(Song song) {
-  if (findNode(song.titleText()) != nullptr) return false;
+  if (index.find(song.titleText()) != nullptr) return false;
   const Time runtime = song.getRuntime();
   auto* node = new SongNode(std::move(song));
-  index.emplace(node->song.titleText(), node);
+  index.insert(node);
   if (head == nullptr) {
     head = node;
   } else {
@@ -39,10 +33,8 @@ bool Playlist::addSong(Song song) {
 }
 
 bool Playlist::removeSong(std::string wanted) {
-  const auto found = index.find(wanted);
-  if (found == index.end()) return false;
-  SongNode* node = found->second;
-  index.erase(found);
+  SongNode* node = index.take(wanted);
+  if (node == nullptr) return false;
   (node->prev != nullptr ? node->prev->next : head) = node->next;
   (node->next != nullptr ? node->next->prev : tail) = node->prev;
   --songCount;
@@ -55,8 +47,9 @@ bool Playlist::removeSong(std::string wanted) {
 }
 
 void Playlist::copySongsTo(Playlist& destination) const {
+  destination.index.reserve(destination.index.size() + index.size());
   for (const SongNode* node = head; node != nullptr; node = node->next) {
     // A title already there is skipped without a word, and without copying the song.
-    if (destination.findNode(node->song.titleText()) == nullptr) destination.addSong(node->song);
+    if (destination.index.find(node->song.titleText()) == nullptr) destination.addSong(node->song);
   }
 }

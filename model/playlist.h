@@ -4,12 +4,12 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "model/song.h"
 #include "model/song_node.h"
 #include "model/time.h"
+#include "model/title_index.h"
 
 // A named, ordered list of songs held as a doubly linked chain. No two songs share a title
 // (compared byte for byte); head and tail are both null or both set; songCount and
@@ -29,9 +29,10 @@ class Playlist {
   bool removeSong(std::string title);     // false if no song has this title
   void copySongsTo(Playlist& destination) const;  // skips titles the destination already has
 
-  // Both sorts move song values between the nodes; the links never move. Keys compare as
-  // unsigned bytes, a proper prefix first. Songs with equal artists end exactly where the
-  // exchange sort would leave them (model/exchange_order.h). O(n log n).
+  // Keys compare as unsigned bytes, a proper prefix first. Songs with equal artists end exactly
+  // where the exchange sort would leave them (model/exchange_order.h). Both relink the nodes in
+  // their new order, so every song stays in its own node and the title index stays valid;
+  // songCount and totalRuntime do not change. O(n log n).
   void sortByTitle();
   void sortByArtist();
 
@@ -45,18 +46,17 @@ class Playlist {
   const SongNode* getTail() const { return tail; }
 
  private:
-  SongNode* findNode(std::string_view title) const;
-  // Moves the songs so that position i holds the song that was at position order[i].
-  void reorder(std::vector<std::uint32_t> order);
+  // Makes `sorted`, which holds every node once, the chain's order.
+  void relink(const std::vector<SongNode*>& sorted);
 
   std::string title;
   std::int32_t songCount = 0;
   Time totalRuntime;
   SongNode* head = nullptr;
   SongNode* tail = nullptr;
-  // Every node by its song's title. The keys view the titles held in the nodes, so whatever
-  // moves songs between nodes rebuilds the index.
-  std::unordered_map<std::string_view, SongNode*> index;
+  // Every node by its song's title; a node keeps its song for life, so the index only changes
+  // when a node comes or goes.
+  TitleIndex index;
 };
 
 // The session's playlists, owned by the menu loop. Entries are only ever appended, so a

@@ -1,5 +1,5 @@
 #include <algorithm>
-#include <numeric>
+#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -7,49 +7,75 @@
 #include "model/exchange_order.h"
 #include "model/playlist.h"
 
+namespace {
+
+// The first 16 bytes of a title as two big-endian numbers, zero-padded: comparing them orders
+// titles as unsigned bytes do, up to a tie that only the rest of the titles can break.
+struct TitleKey {
+  std::uint64_t high;
+  std::uint64_t low;
+  SongNode* node;
+};
+
+std::uint64_t bigEndian(const unsigned char* bytes, std::size_t available) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < 8; ++i) value = value << 8 | (i < available ? bytes[i] : 0U);
+  return value;
+}
+
+TitleKey titleKey(SongNode* node) {
+  const std::string& title = node->song.titleText();
+  const auto* bytes = reinterpret_cast<const unsigned char*>(title.data());
+  const std::size_t size = title.size();
+  return {bigEndian(bytes, size), bigEndian(bytes + std::min<std::size_t>(size, 8), size > 8 ? size - 8 : 0),
+          node};
+}
+
+bool titleBefore(const TitleKey& a, const TitleKey& b) {
+  if (a.high != b.high) return a.high < b.high;
+  if (a.low != b.low) return a.low < b.low;
+  return a.node->song.titleText() < b.node->song.titleText();
+}
+
+}  // namespace
+
 void Playlist::sortByTitle() {
-  std::vector<std::string_view> titles;
-  titles.reserve(index.size());
-  for (const SongNode* node = head; node != nullptr; node = node->next) {
-    titles.push_back(node->song.titleText());
-  }
+  std::vector<TitleKey> keys;
+  keys.reserve(static_cast<std::size_t>(songCount));
+  for (SongNode* node = head; node != nullptr; node = node->next) keys.push_back(titleKey(node));
   // Titles are distinct, so any sort gives the exchange sort's result.
-  std::vector<std::uint32_t> order(titles.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(),
-            [&](std::uint32_t a, std::uint32_t b) { return titles[a] < titles[b]; });
-  reorder(std::move(order));
+  std::sort(keys.begin(), keys.end(), titleBefore);
+  std::vector<SongNode*> sorted;
+  sorted.reserve(keys.size());
+  for (const TitleKey& key : keys) sorted.push_back(key.node);
+  relink(sorted);
 }
 
 void Playlist::sortByArtist() {
+  std::vector<SongNode*> nodes;
   std::vector<std::string_view> artists;
-  artists.reserve(index.size());
-  for (const SongNode* node = head; node != nullptr; node = node->next) {
+  nodes.reserve(static_cast<std::size_t>(songCount));
+  artists.reserve(static_cast<std::size_t>(songCount));
+  for (SongNode* node = head; node != nullptr; node = node->next) {
+    nodes.push_back(node);
     artists.push_back(node->song.artistText());
   }
-  reorder(exchangeSortOrder(artists));
+  const std::vector<std::uint32_t> order = exchangeSortOrder(artists);
+  std::vector<SongNode*> sorted;
+  sorted.reserve(order.size());
+  for (std::uint32_t position : order) sorted.push_back(nodes[position]);
+  relink(sorted);
 }
 
-void Playlist::reorder(std::vector<std::uint32_t> order) {
-  std::vector<SongNode*> nodes;
-  nodes.reserve(order.size());
-  for (SongNode* node = head; node != nullptr; node = node->next) nodes.push_back(node);
-  // Follow each cycle of the permutation once, holding one song aside; a finished position
-  // points at itself.
-  for (std::uint32_t start = 0; start < order.size(); ++start) {
-    if (order[start] == start) continue;
-    Song held = std::move(nodes[start]->song);
-    std::uint32_t at = start;
-    while (order[at] != start) {
-      const std::uint32_t from = order[at];
-      nodes[at]->song = std::move(nodes[from]->song);
-      order[at] = at;
-      at = from;
-    }
-    nodes[at]->song = std::move(held);
-    order[at] = at;
+void Playlist::relink(const std::vector<SongNode*>& sorted) {
+  SongNode* previous = nullptr;
+  for (SongNode* node : sorted) {
+    node->prev = previous;
+    (previous != nullptr ? previous->next : head) = node;
+    previous = node;
   }
-  index.clear();
-  index.reserve(nodes.size());
-  for (SongNode* node : nodes) index.emplace(node->song.titleText(), node);
+  if (previous != nullptr) {
+    previous->next = nullptr;
+    tail = previous;
+  }
 }

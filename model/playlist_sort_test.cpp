@@ -53,22 +53,26 @@ TEST(PlaylistSortTest, EqualArtistsEndInTheExchangeSortsOrder) {
   }
 }
 
-TEST(PlaylistSortTest, SongsMoveWholeAndTheChainStaysAsItWas) {
+TEST(PlaylistSortTest, SongsMoveWholeAndTheChainStaysSound) {
   Playlist list("Mix");
   list.addSong(Song("b", "Zed", Time(0, 1, 0)));
   list.addSong(Song("a", "Amy", Time(0, 2, 0)));
   list.addSong(Song("c", "Max", Time(0, 0, 30)));
-  const SongNode* head = list.getHead();
-  const SongNode* tail = list.getTail();
 
   list.sortByTitle();
   EXPECT_EQ("a|Amy|0:2:0 b|Zed|0:1:0 c|Max|0:0:30", songs(list));
+  EXPECT_EQ("a b c / c b a", chain(list));
   list.sortByArtist();
   EXPECT_EQ("a|Amy|0:2:0 c|Max|0:0:30 b|Zed|0:1:0", songs(list));
   EXPECT_EQ("a c b / b c a", chain(list));
-  EXPECT_EQ(head, list.getHead());
-  EXPECT_EQ(tail, list.getTail());
   EXPECT_EQ("0:3:30", show(list.getTotalRuntime()));
+
+  // The title index still finds every song where it now stands.
+  EXPECT_TRUE(list.removeSong("c"));
+  EXPECT_EQ("a b / b a", chain(list));
+  EXPECT_TRUE(list.addSong(Song("c", "New", Time(1))));
+  EXPECT_FALSE(list.addSong(Song("a", "Again", Time(1))));
+  EXPECT_EQ("a b c / c b a", chain(list));
 }
 
 }  // namespace

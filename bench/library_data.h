@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/song.h"
+
+// Song lists shaped like real libraries, the same on every run.
+
+// `count` distinct titles in random order, artists spread like a Zipf law over `count / 10`
+// artists (a few artists own most songs), running times of 2 to 8 minutes.
+std::vector<Song> zipfLibrary(std::size_t count, std::uint32_t seed = 1);
+
+// The artist sort's hardest layout: many artists of two songs each, in descending order.
+std::vector<Song> descendingPairsLibrary(std::size_t count);

@@ -1,0 +1,107 @@
+// The playlist operations at library scale: 1,000 to 1,000,000 songs.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "bench/library_data.h"
+#include "model/playlist.h"
+
+namespace {
+
+std::unique_ptr<Playlist> filled(const std::vector<Song>& songs) {
+  auto list = std::make_unique<Playlist>("Library");
+  for (const Song& song : songs) list->addSong(song);
+  return list;
+}
+
+void applyRange(benchmark::internal::Benchmark* benchmark) {
+  benchmark->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
+  benchmark->Complexity();
+}
+
+// Each measures one pass over all n songs, so time per pass over n shows the cost per song.
+void BM_AddSong(benchmark::State& state) {
+  const auto songs = zipfLibrary(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    auto list = std::make_unique<Playlist>("Library");
+    for (const Song& song : songs) benchmark::DoNotOptimize(list->addSong(song));
+    state.PauseTiming();  // the playlist's destruction is not adding
+    list.reset();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_AddSong)->Apply(applyRange);
+
+void BM_HasSong(benchmark::State& state) {
+  const auto songs = zipfLibrary(static_cast<std::size_t>(state.range(0)));
+  const auto list = filled(songs);
+  for (auto _ : state) {
+    for (const Song& song : songs) benchmark::DoNotOptimize(list->hasSong(song.getTitle()));
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_HasSong)->Apply(applyRange);
+
+void BM_RemoveSong(benchmark::State& state) {
+  const auto songs = zipfLibrary(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto list = filled(songs);
+    state.ResumeTiming();
+    for (const Song& song : songs) benchmark::DoNotOptimize(list->removeSong(song.getTitle()));
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_RemoveSong)->Apply(applyRange);
+
+void BM_CopySongsTo(benchmark::State& state) {
+  const auto list = filled(zipfLibrary(static_cast<std::size_t>(state.range(0))));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto destination = std::make_unique<Playlist>("Copy");
+    state.ResumeTiming();
+    list->copySongsTo(*destination);
+    list->copySongsTo(*destination);  // the second pass finds every title there
+    state.PauseTiming();
+    destination.reset();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_CopySongsTo)->Apply(applyRange);
+
+template <void (Playlist::*sort)()>
+void sortBenchmark(benchmark::State& state, const std::vector<Song>& songs) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto list = filled(songs);
+    state.ResumeTiming();
+    ((*list).*sort)();
+    state.PauseTiming();
+    list.reset();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+void BM_SortByTitle(benchmark::State& state) {
+  sortBenchmark<&Playlist::sortByTitle>(state, zipfLibrary(static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(BM_SortByTitle)->Apply(applyRange);
+
+void BM_SortByArtistZipf(benchmark::State& state) {
+  sortBenchmark<&Playlist::sortByArtist>(state, zipfLibrary(static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(BM_SortByArtistZipf)->Apply(applyRange);
+
+void BM_SortByArtistDescendingPairs(benchmark::State& state) {
+  sortBenchmark<&Playlist::sortByArtist>(state, descendingPairsLibrary(static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(BM_SortByArtistDescendingPairs)->Apply(applyRange);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// Finds values by a text key in constant expected time. Slots of (hash, value) sit in one
+// array with linear probing, so a lookup usually touches one slot and then the key. The index
+// stores no keys: `KeyOf` gives a value's key from wherever the caller keeps it, and a value's
+// key must not change while the value is in the index. `kFree` is never a stored value.
+template <typename Value, typename KeyOf, Value kFree>
+class FlatHashIndex {
+ public:
+  explicit FlatHashIndex(KeyOf keyOf = KeyOf()) : keyOf(std::move(keyOf)) {}
+
+  // The value with exactly this key (byte for byte), or kFree.
+  Value find(std::string_view key) const {
+    if (slots.empty()) return kFree;
+    const std::uint64_t hash = hashOf(key);
+    for (std::size_t i = hash & mask(); slots[i].value != kFree; i = (i + 1) & mask()) {
+      if (slots[i].hash == hash && keyOf(slots[i].value) == key) return slots[i].value;
+    }
+    return kFree;
+  }
+
+  // Adds `value`, whose key must not be in the index yet.
+  void insert(Value value) {
+    if ((count + 1) * 4 > slots.size() * 3) rebuild(slots.empty() ? 8 : slots.size() * 2);
+    place(Slot{hashOf(keyOf(value)), value});
+    ++count;
+  }
+
+  // Takes out the value with this key and returns it, or returns kFree if there is none.
+  Value take(std::string_view key) {
+    if (slots.empty()) return kFree;
+    const std::uint64_t hash = hashOf(key);
+    std::size_t hole = hash & mask();
+    while (slots[hole].value != kFree &&
+           !(slots[hole].hash == hash && keyOf(slots[hole].value) == key)) {
+      hole = (hole + 1) & mask();
+    }
+    const Value taken = slots[hole].value;
+    if (taken == kFree) return kFree;
+    // Close the hole: move back each later entry of the run whose home lies at or before the
+    // hole, so that no search stops at a free slot short of its entry.
+    for (std::size_t next = (hole + 1) & mask(); slots[next].value != kFree;
+         next = (next + 1) & mask()) {
+      const std::size_t home = slots[next].hash & mask();
+      if (((next - home) & mask()) >= ((next - hole) & mask())) {
+        slots[hole] = slots[next];
+        hole = next;
+      }
+    }
+    slots[hole] = Slot{};
+    --count;
+    return taken;
+  }
+
+  // Makes room for `total` values at once, so that filling up to it moves nothing.
+  void reserve(std::size_t total) {
+    std::size_t capacity = slots.empty() ? 8 : slots.size();
+    while (total * 4 > capacity * 3) capacity *= 2;
+    if (capacity != slots.size()) rebuild(capacity);
+  }
+
+  std::size_t size() const { return count; }
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    Value value = kFree;
+  };
+
+  static std::uint64_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+  std::size_t mask() const { return slots.size() - 1; }
+
+  void place(const Slot& slot) {
+    std::size_t i = slot.hash & mask();
+    while (slots[i].value != kFree) i = (i + 1) & mask();
+    slots[i] = slot;
+  }
+
+  void rebuild(std::size_t capacity) {
+    std::vector<Slot> old(capacity);
+    old.swap(slots);
+    for (const Slot& slot : old) {
+      if (slot.value != kFree) place(slot);
+    }
+  }
+
+  KeyOf keyOf;
+  std::vector<Slot> slots;  // empty, or a power of two in size, at most three quarters full
+  std::size_t count = 0;
+};
