@@ -53,23 +53,32 @@ def write_session(folder, n, rng):
     return 2 * n, 2 * text_bytes
 
 
+def timed(program, folder, session):
+    """Runs the program on one session; gives its wall time in seconds and peak memory in bytes."""
+    with open(os.path.join(folder, session)) as stdin:
+        result = subprocess.run(
+            ["/usr/bin/time", "-v", program], cwd=folder, stdin=stdin,
+            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True)
+    report = result.stderr
+    wall = re.search(r"Elapsed \(wall clock\) time.*: (?:(\d+):)?(\d+):([\d.]+)", report)
+    seconds = int(wall.group(1) or 0) * 3600 + int(wall.group(2)) * 60 + float(wall.group(3))
+    peak_kib = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", report).group(1))
+    return seconds, peak_kib * 1024
+
+
 def run(program, n):
     rng = random.Random(n)
     with tempfile.TemporaryDirectory() as folder:
         held, text_bytes = write_session(folder, n, rng)
-        with open(os.path.join(folder, "session.in")) as stdin:
-            result = subprocess.run(
-                ["/usr/bin/time", "-v", program], cwd=folder, stdin=stdin,
-                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True)
-        report = result.stderr
-        wall = re.search(r"Elapsed \(wall clock\) time.*: (?:(\d+):)?(\d+):([\d.]+)", report)
-        seconds = int(wall.group(1) or 0) * 3600 + int(wall.group(2)) * 60 + float(wall.group(3))
-        peak_kib = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", report).group(1))
+        with open(os.path.join(folder, "empty.in"), "w") as empty:
+            empty.write("0\n")
+        _, baseline = timed(program, folder, "empty.in")  # the program with its starter only
+        seconds, peak = timed(program, folder, "session.in")
         export_size = os.path.getsize(os.path.join(folder, "export.txt"))
-    peak = peak_kib * 1024
-    per_song = (peak - text_bytes) / held
+    per_song = (peak - baseline - text_bytes) / held
     print(f"{n:>9} songs  {seconds:7.2f} s  peak {peak / 2**20:8.1f} MiB  "
-          f"{per_song:6.0f} bytes per song held beyond its text  (export {export_size} bytes)")
+          f"{per_song:6.0f} bytes per song held beyond its text and the program's own "
+          f"{baseline / 2**20:.1f} MiB  (export {export_size} bytes)")
     return seconds
 
 
