@@ -72,11 +72,8 @@ std::int32_t askForChoice(const Playlists& playlists) {
   return leadingNumber<std::int32_t>(prompt("Option: "), 0);
 }
 
-}  // namespace
-
-void runCatalogue() {
-  Playlists playlists;
-  loadStarterPlaylist(playlists);
+// The menu loop and the end of the session: every playlist deleted, in position order.
+void runMenu(Playlists& playlists) {
   for (;;) {
     const std::int32_t choice = askForChoice(playlists);
     if (choice == 0) break;
@@ -85,4 +82,18 @@ void runCatalogue() {
   }
   for (Playlist* playlist : playlists) delete playlist;
   std::cout.flush();
+}
+
+}  // namespace
+
+void runCatalogue() {
+  Playlists playlists;
+  loadStarterPlaylist(playlists);
+  runMenu(playlists);
+}
+
+void runCatalogue(std::istream& starterFile) {
+  Playlists playlists;
+  loadStarterPlaylist(playlists, starterFile);
+  runMenu(playlists);
 }

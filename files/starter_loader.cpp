@@ -37,9 +37,13 @@ void readStarterRecords(std::istream& in, Playlist& playlist) {
 }
 
 void loadStarterPlaylist(Playlists& playlists) {
+  std::ifstream inFile("Metal.txt");
+  loadStarterPlaylist(playlists, inFile);
+}
+
+void loadStarterPlaylist(Playlists& playlists, std::istream& inFile) {
   std::cout << "Loading play list from Metal.txt...\n";
   auto* playlist = new Playlist("Metal");
-  std::ifstream inFile("Metal.txt");
   readStarterRecords(inFile, *playlist);
   playlists.push_back(playlist);
 }

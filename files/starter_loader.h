@@ -8,6 +8,8 @@
 // working directory into a new playlist titled "Metal" and appends it to `playlists`. The
 // playlist is appended even when the file is missing or unreadable; it is then empty.
 void loadStarterPlaylist(Playlists& playlists);
+// The same with the starter file's contents coming from `inFile`.
+void loadStarterPlaylist(Playlists& playlists, std::istream& inFile);
 
 // Reads at most 10 records of three lines (title, artist, whole seconds) from `in` into
 // `playlist`, in order. Stops at the first title line that cannot be read, for whatever reason;

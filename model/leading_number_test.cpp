@@ -20,7 +20,7 @@ T extractedByStream(const std::string& line, T preset) {
 
 // Lines made of the characters that matter to a number, in random runs.
 std::string randomLine(std::mt19937& random) {
-  static const std::string kPieces[] = {" ", "\t", "\r", "\v", "+", "-", "0", "1", "7", "9",
+  static const std::string kPieces[] = {" ", "\t", "\r", "\v", "\f", "\n", "+", "-", "0", "1", "7", "9",
                                         "4294967295", "4294967296", "2147483647", "2147483648",
                                         "99999999999999999999", "x", ".", std::string(1, '\0'),
                                         "\xFF"};

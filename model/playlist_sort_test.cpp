@@ -22,7 +22,7 @@ std::string titlesAfter(const Entries& entries, void (Playlist::*sort)()) {
 TEST(PlaylistSortTest, TitlesAscendByUnsignedBytesWithPrefixesFirst) {
   const struct {
     Entries entries;
-    const char* expected;
+    std::string expected;
   } kCases[] = {
       {{}, ""},
       {{{"only", "x"}}, "only"},
@@ -30,6 +30,14 @@ TEST(PlaylistSortTest, TitlesAscendByUnsignedBytesWithPrefixesFirst) {
       {{{"\xC3\xA9t\xC3\xA9", ""}, {"zebra", ""}, {"Zebra", ""}}, "Zebra zebra \xC3\xA9t\xC3\xA9"},
       {{{"abc", ""}, {"ab", ""}, {"", ""}, {"a", ""}}, " a ab abc"},
       {{{"a", ""}, {"b", ""}, {"c", ""}}, "a b c"},
+      // Titles alike in their first 16 bytes are told apart by the rest.
+      {{{"0123456789abcdefZ", ""}, {"0123456789abcdef", ""}, {"0123456789abcdefA", ""},
+        {"0123456789abcdef\xFF", ""}, {"0123456789abcdeZ", ""}},
+       "0123456789abcdeZ 0123456789abcdef 0123456789abcdefA 0123456789abcdefZ "
+       "0123456789abcdef\xFF"},
+      // Padding with zeros must not make a title equal to the same title with a NUL after it.
+      {{{std::string("abc\0", 4), ""}, {"abc", ""}, {std::string("abc\0\0", 5), ""}},
+       std::string("abc abc\0 abc\0\0", 14)},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.expected);

@@ -11,9 +11,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 if [ -d "$case_dir/before" ]; then cp -R "$case_dir/before/." "$work/"; fi
 if [ -e "$case_dir/Metal.txt" ]; then cp -R "$case_dir/Metal.txt" "$work/Metal.txt"; fi
-(cd "$work" && timeout 10 "$program" <"$case_dir/stdin" >"$case_dir/stdout")
+stdin="$case_dir/stdin"
+if [ -f "$case_dir/stdin.sh" ]; then bash "$case_dir/stdin.sh" >"$work/.stdin" && stdin="$work/.stdin"; fi
+(cd "$work" && timeout 10 "$program" <"$stdin" >"$case_dir/stdout")
 # With --after, also keep every file the run left (besides Metal.txt) as the case's after/.
 if [ "${3:-}" = "--after" ]; then
-  rm -rf "$case_dir/after" "$work/Metal.txt"
+  rm -rf "$case_dir/after" "$work/Metal.txt" "$work/.stdin"
   cp -R "$work/." "$case_dir/after/"
 fi

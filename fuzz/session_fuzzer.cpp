@@ -1,0 +1,43 @@
+// A whole console session per input, run in this process. The input's first two bytes give,
+// little-endian, the length of the starter file that follows them; the rest is standard input.
+// The session must end by itself: once the input is used up every read is empty, and an empty
+// line at the menu ends the session.
+
+#include <cstddef>
+#include <cstdint>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "console/menu.h"
+
+namespace {
+
+// Counts what the session writes and keeps none of it.
+class DiscardingBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::size_t starterSize = size >= 2 ? (data[0] | static_cast<std::size_t>(data[1]) << 8) : 0;
+  const std::size_t rest = size >= 2 ? size - 2 : 0;
+  if (starterSize > rest) starterSize = rest;
+  const char* bytes = reinterpret_cast<const char*>(data) + (size >= 2 ? 2 : size);
+  std::istringstream starter(std::string(bytes, starterSize));
+  std::istringstream input(std::string(bytes + starterSize, rest - starterSize));
+  DiscardingBuffer output;
+
+  std::streambuf* oldIn = std::cin.rdbuf(input.rdbuf());
+  std::streambuf* oldOut = std::cout.rdbuf(&output);
+  std::cin.clear();
+  std::cout.clear();
+  runCatalogue(starter);
+  std::cin.rdbuf(oldIn);
+  std::cout.rdbuf(oldOut);
+  std::cin.clear();
+  return 0;
+}
