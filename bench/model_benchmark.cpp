@@ -88,17 +88,20 @@ void sortBenchmark(benchmark::State& state, const std::vector<Song>& songs) {
 }
 
 void BM_SortByTitle(benchmark::State& state) {
-  sortBenchmark<&Playlist::sortByTitle>(state, zipfLibrary(static_cast<std::size_t>(state.range(0))));
+  sortBenchmark<&Playlist::sortByTitle>(state,
+                                        zipfLibrary(static_cast<std::size_t>(state.range(0))));
 }
 BENCHMARK(BM_SortByTitle)->Apply(applyRange);
 
 void BM_SortByArtistZipf(benchmark::State& state) {
-  sortBenchmark<&Playlist::sortByArtist>(state, zipfLibrary(static_cast<std::size_t>(state.range(0))));
+  sortBenchmark<&Playlist::sortByArtist>(state,
+                                         zipfLibrary(static_cast<std::size_t>(state.range(0))));
 }
 BENCHMARK(BM_SortByArtistZipf)->Apply(applyRange);
 
 void BM_SortByArtistDescendingPairs(benchmark::State& state) {
-  sortBenchmark<&Playlist::sortByArtist>(state, descendingPairsLibrary(static_cast<std::size_t>(state.range(0))));
+  sortBenchmark<&Playlist::sortByArtist>(
+      state, descendingPairsLibrary(static_cast<std::size_t>(state.range(0))));
 }
 BENCHMARK(BM_SortByArtistDescendingPairs)->Apply(applyRange);
 

@@ -1,5 +1,6 @@
 #include "console/entry_commands.h"
 
+#include <algorithm>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -15,11 +16,12 @@ void createPlaylist(Playlists& playlists) {
     return;
   }
   // Titles are compared byte for byte; case and blanks count.
-  for (const Playlist* playlist : playlists) {
-    if (playlist->getTitle() == title) {
-      std::cout << "Error: Duplicate title.\n";
-      return;
-    }
+  const bool taken = std::any_of(playlists.begin(), playlists.end(), [&](const Playlist* playlist) {
+    return playlist->getTitle() == title;
+  });
+  if (taken) {
+    std::cout << "Error: Duplicate title.\n";
+    return;
   }
   playlists.push_back(new Playlist(title));
   std::cout << "Play list added.\n";

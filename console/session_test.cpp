@@ -16,9 +16,10 @@ class InProcessSession : public testing::Test {
  protected:
   void SetUp() override {
     previous = std::filesystem::current_path();
-    scratch = std::filesystem::temp_directory_path() /
-              ("catalogue-session-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    scratch =
+        std::filesystem::temp_directory_path() /
+        ("catalogue-session-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(scratch);
     std::filesystem::current_path(scratch);
   }
@@ -53,9 +54,10 @@ const char kMenu[] =
 
 TEST_F(InProcessSession, EndOfInputAtTheSelectionPromptEndsTheSessionQuietly) {
   std::ofstream("Metal.txt") << "Song\nBand\n60\n";
-  const std::string expected = std::string("Loading play list from Metal.txt...\n") + kMenu +
-                               "\nSELECT A PLAY LIST: \n0 - Metal\nOption: Error: Invalid playlist.\n"
-                               "Option: ";
+  const std::string expected =
+      std::string("Loading play list from Metal.txt...\n") + kMenu +
+      "\nSELECT A PLAY LIST: \n0 - Metal\nOption: Error: Invalid playlist.\n"
+      "Option: ";
   // Sessions run one after another in the same process, each from a clean start.
   EXPECT_EQ(expected, run("1\n5\n"));
   EXPECT_EQ(expected, run("1\n5"));

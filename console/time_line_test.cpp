@@ -72,8 +72,9 @@ TEST(TimeLineTest, ThreeWholeNumbersCarriedAsTheyCome) {
 }
 
 TEST(TimeLineTest, AgreesWithStreamExtraction) {
-  static const std::string kPieces[] = {" ",  "\t", "+", "-", "0", "1", "59", "60", "596523",
-                                        "14", "8",   "2147483647", "2147483648", "x", ":", "."};
+  static const std::string kPieces[] = {" ",          "\t", "+",      "-",  "0", "1",
+                                        "59",         "60", "596523", "14", "8", "2147483647",
+                                        "2147483648", "x",  ":",      "."};
   std::mt19937 random(5);
   for (int round = 0; round < 20000; ++round) {
     std::string line;

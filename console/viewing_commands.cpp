@@ -25,7 +25,8 @@ void sortPlaylistByArtist(Playlists& playlists, std::uint32_t index) {
   printPlaylistContents(playlists, index);
 }
 
-void findSong(Playlists playlists) {
+// The handlers that only read the collection get their own copy of it, a few pointers.
+void findSong(Playlists playlists) {  // NOLINT(performance-unnecessary-value-param)
   std::cout << "\nFIND SONG\n";
   // An empty line is looked up like any other title.
   const std::string songTitle = prompt("Song title: ");

@@ -38,9 +38,9 @@ TEST(StarterLoaderTest, ReadsRecordsOfThreeLines) {
       {"One\nBand\nabc\n", "One|Band|0:0:0 = 0:0:0"},
       {"One\nBand\n-5\n", "One|Band|0:0:-5 = 0:0:-5"},
       {"One\nBand\n99999999999\n", "One|Band|596523:14:7 = 596523:14:7"},  // nearest value
-      {"One\n", "One||0:0:0 = 0:0:0"},                // ends inside a record
+      {"One\n", "One||0:0:0 = 0:0:0"},                                     // ends inside a record
       {"One\nBand", "One|Band|0:0:0 = 0:0:0"},
-      {"\n\n\n", "||0:0:0 = 0:0:0"},                  // an empty title is a record too
+      {"\n\n\n", "||0:0:0 = 0:0:0"},                        // an empty title is a record too
       {"One\nA\n60\nOne\nB\n30\n", "One|A|0:1:0 = 0:1:0"},  // the first of a title stays
       {"List:\tX\n\n10\n", "List:\tX||0:0:10 = 0:0:10"},
       {"a\rb\nc\r\r\n7\r", "a\rb|c\r|0:0:7 = 0:0:7"},  // only the CR before the LF goes

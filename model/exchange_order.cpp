@@ -24,8 +24,8 @@ class FenwickTree {
   }
   // The smallest position whose prefix of marks, itself included, exceeds `rank`.
   std::uint32_t findByRank(std::int32_t rank) const {
-    std::uint32_t position = 0;
-    std::uint32_t step = 1;
+    std::size_t position = 0;
+    std::size_t step = 1;
     while (step * 2 < tree.size()) step *= 2;
     for (; step > 0; step /= 2) {
       if (position + step < tree.size() && tree[position + step] <= rank) {
@@ -33,7 +33,7 @@ class FenwickTree {
         rank -= tree[position];
       }
     }
-    return position;  // one-based `position + 1`, zero-based `position`
+    return static_cast<std::uint32_t>(position);  // one-based `position + 1`, zero-based `position`
   }
 
  private:

@@ -48,8 +48,8 @@ TEST(ExchangeOrderTest, KnownTieOrders) {
 // Random playlists with few distinct keys, so ties abound, built from bytes that test the
 // unsigned order and prefixes: "", "a", "ab", "\xFF", "A"...
 TEST(ExchangeOrderTest, MatchesTheExchangeSortOnRandomKeys) {
-  const std::vector<std::string> alphabet = {"",  "a", "ab", "abc", "A", "b", "\xFF",
-                                             "\x80", "a\xFF", std::string(1, '\0'), "Z"};
+  const std::vector<std::string> alphabet = {
+      "", "a", "ab", "abc", "A", "b", "\xFF", "\x80", "a\xFF", std::string(1, '\0'), "Z"};
   std::mt19937 random(20261222);
   for (int round = 0; round < 4000; ++round) {
     const std::size_t size = random() % (round < 3000 ? 40 : 300);

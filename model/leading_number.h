@@ -11,10 +11,10 @@
 // cannot continue the number; whatever follows is left alone.
 
 struct ScannedNumber {
-  bool found = false;          // false: no digits where the number should start
+  bool found = false;  // false: no digits where the number should start
   bool negative = false;
   std::uint64_t magnitude = 0;  // the digits' value, held at the largest value if beyond it
-  std::size_t end = 0;         // where the text after the number begins
+  std::size_t end = 0;          // where the text after the number begins
 };
 
 // Scans the number that starts at `from`, after any white space.

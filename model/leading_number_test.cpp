@@ -20,9 +20,26 @@ T extractedByStream(const std::string& line, T preset) {
 
 // Lines made of the characters that matter to a number, in random runs.
 std::string randomLine(std::mt19937& random) {
-  static const std::string kPieces[] = {" ", "\t", "\r", "\v", "\f", "\n", "+", "-", "0", "1", "7", "9",
-                                        "4294967295", "4294967296", "2147483647", "2147483648",
-                                        "99999999999999999999", "x", ".", std::string(1, '\0'),
+  static const std::string kPieces[] = {" ",
+                                        "\t",
+                                        "\r",
+                                        "\v",
+                                        "\f",
+                                        "\n",
+                                        "+",
+                                        "-",
+                                        "0",
+                                        "1",
+                                        "7",
+                                        "9",
+                                        "4294967295",
+                                        "4294967296",
+                                        "2147483647",
+                                        "2147483648",
+                                        "99999999999999999999",
+                                        "x",
+                                        ".",
+                                        std::string(1, '\0'),
                                         "\xFF"};
   std::string line;
   const std::size_t pieces = random() % 6;
@@ -36,8 +53,7 @@ TEST(LeadingNumberTest, AgreesWithStreamExtraction) {
     const std::string line = randomLine(random);
     SCOPED_TRACE(testing::Message() << '"' << line << '"');
     ASSERT_EQ(extractedByStream<std::int32_t>(line, 99), leadingNumber<std::int32_t>(line, 99));
-    ASSERT_EQ(extractedByStream<std::uint32_t>(line, 17U),
-              leadingNumber<std::uint32_t>(line, 17U));
+    ASSERT_EQ(extractedByStream<std::uint32_t>(line, 17U), leadingNumber<std::uint32_t>(line, 17U));
   }
 }
 

@@ -25,8 +25,8 @@ class Playlist {
 
   // Appends a copy of `song` at the tail; returns false, changing nothing, if its title is here.
   bool addSong(Song song);
-  bool hasSong(std::string title) const;  // exact match: case and blanks count
-  bool removeSong(std::string title);     // false if no song has this title
+  bool hasSong(std::string title) const;          // exact match: case and blanks count
+  bool removeSong(std::string title);             // false if no song has this title
   void copySongsTo(Playlist& destination) const;  // skips titles the destination already has
 
   // Keys compare as unsigned bytes, a proper prefix first. Songs with equal artists end exactly

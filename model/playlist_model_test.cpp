@@ -86,15 +86,18 @@ std::string sameAs(const Playlist& list, const PlainList& plain) {
 }
 
 TEST(PlaylistModelTest, RandomOperationsMatchPlainLists) {
-  static const char* const kTitles[] = {"", "a", "A", "ab", "b", "a ", "\xFF", "c", "d", "e",
-                                        "f", "g", "h", "i", "j", "k", "l", "m", "n", "o"};
+  static const char* const kTitles[] = {"",  "a", "A", "ab", "b", "a ", "\xFF", "c", "d", "e",
+                                        "f", "g", "h", "i",  "j", "k",  "l",    "m", "n", "o"};
   static const char* const kArtists[] = {"", "X", "Y", "Z", "x", "\x80"};
   for (std::uint32_t seed = 1; seed <= 20; ++seed) {
     std::mt19937 random(seed);
     auto pick = [&](std::size_t count) { return static_cast<std::size_t>(random() % count); };
     std::vector<std::unique_ptr<Playlist>> lists;
     std::vector<PlainList> plain(3);
-    for (int i = 0; i < 3; ++i) lists.push_back(std::make_unique<Playlist>("P" + std::to_string(i)));
+    lists.reserve(3);
+    for (int i = 0; i < 3; ++i) {
+      lists.push_back(std::make_unique<Playlist>("P" + std::to_string(i)));
+    }
 
     for (int step = 0; step < 3000; ++step) {
       const std::size_t at = pick(3);

@@ -27,8 +27,8 @@ TitleKey titleKey(SongNode* node) {
   const std::string& title = node->song.titleText();
   const auto* bytes = reinterpret_cast<const unsigned char*>(title.data());
   const std::size_t size = title.size();
-  return {bigEndian(bytes, size), bigEndian(bytes + std::min<std::size_t>(size, 8), size > 8 ? size - 8 : 0),
-          node};
+  return {bigEndian(bytes, size),
+          bigEndian(bytes + std::min<std::size_t>(size, 8), size > 8 ? size - 8 : 0), node};
 }
 
 bool titleBefore(const TitleKey& a, const TitleKey& b) {
@@ -45,9 +45,9 @@ void Playlist::sortByTitle() {
   for (SongNode* node = head; node != nullptr; node = node->next) keys.push_back(titleKey(node));
   // Titles are distinct, so any sort gives the exchange sort's result.
   std::sort(keys.begin(), keys.end(), titleBefore);
-  std::vector<SongNode*> sorted;
-  sorted.reserve(keys.size());
-  for (const TitleKey& key : keys) sorted.push_back(key.node);
+  std::vector<SongNode*> sorted(keys.size());
+  std::transform(keys.begin(), keys.end(), sorted.begin(),
+                 [](const TitleKey& key) { return key.node; });
   relink(sorted);
 }
 
@@ -61,9 +61,9 @@ void Playlist::sortByArtist() {
     artists.push_back(node->song.artistText());
   }
   const std::vector<std::uint32_t> order = exchangeSortOrder(artists);
-  std::vector<SongNode*> sorted;
-  sorted.reserve(order.size());
-  for (std::uint32_t position : order) sorted.push_back(nodes[position]);
+  std::vector<SongNode*> sorted(order.size());
+  std::transform(order.begin(), order.end(), sorted.begin(),
+                 [&](std::uint32_t position) { return nodes[position]; });
   relink(sorted);
 }
 

@@ -31,8 +31,11 @@ TEST(PlaylistSortTest, TitlesAscendByUnsignedBytesWithPrefixesFirst) {
       {{{"abc", ""}, {"ab", ""}, {"", ""}, {"a", ""}}, " a ab abc"},
       {{{"a", ""}, {"b", ""}, {"c", ""}}, "a b c"},
       // Titles alike in their first 16 bytes are told apart by the rest.
-      {{{"0123456789abcdefZ", ""}, {"0123456789abcdef", ""}, {"0123456789abcdefA", ""},
-        {"0123456789abcdef\xFF", ""}, {"0123456789abcdeZ", ""}},
+      {{{"0123456789abcdefZ", ""},
+        {"0123456789abcdef", ""},
+        {"0123456789abcdefA", ""},
+        {"0123456789abcdef\xFF", ""},
+        {"0123456789abcdeZ", ""}},
        "0123456789abcdeZ 0123456789abcdef 0123456789abcdefA 0123456789abcdefZ "
        "0123456789abcdef\xFF"},
       // Padding with zeros must not make a title equal to the same title with a NUL after it.

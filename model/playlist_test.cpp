@@ -26,11 +26,14 @@ TEST(PlaylistTest, AddAppendsAtTheTailAndRefusesATitleAlreadyThere) {
   EXPECT_TRUE(list.addSong(Song("a", "X", Time(0, 3, 30))));
   EXPECT_EQ(list.getHead(), list.getTail());
   EXPECT_TRUE(list.addSong(Song("A", "X", Time(0, 4, 45))));  // case counts
-  EXPECT_TRUE(list.addSong(Song("a ", "X", Time(1))));         // so do blanks
+  EXPECT_TRUE(list.addSong(Song("a ", "X", Time(1))));        // so do blanks
   EXPECT_TRUE(list.addSong(Song("", "X", Time(1))));
   EXPECT_FALSE(list.addSong(Song("a", "Y", Time(99))));  // same title, other artist and time
   EXPECT_FALSE(list.addSong(Song("", "Z", Time(5))));    // the empty title is a title too
-  EXPECT_EQ("a A a   / " " a  A a", chain(list));
+  EXPECT_EQ(
+      "a A a   / "
+      " a  A a",
+      chain(list));
   EXPECT_EQ("0:8:17", show(list.getTotalRuntime()));
   EXPECT_TRUE(list.hasSong("A"));
   EXPECT_FALSE(list.hasSong("A "));
@@ -75,8 +78,8 @@ TEST(PlaylistTest, CountAndTotalFollowEveryStep) {
   Playlist list("Mix");
   for (const auto& step : kSteps) {
     SCOPED_TRACE(testing::Message() << step.op << step.title);
-    const bool result = step.op == '+' ? list.addSong(song(step.title, step.seconds))
-                                       : list.removeSong(step.title);
+    const bool result =
+        step.op == '+' ? list.addSong(song(step.title, step.seconds)) : list.removeSong(step.title);
     EXPECT_EQ(step.result, result);
     EXPECT_EQ(step.chainAfter, chain(list));
     EXPECT_EQ(step.totalAfter, show(list.getTotalRuntime()));

@@ -25,9 +25,15 @@ TEST(TimeTest, FromTotalSecondsCarriesUpward) {
     std::int32_t total;
     const char* expected;
   } kCases[] = {
-      {0, "0:0:0"},          {59, "0:0:59"},  {60, "0:1:0"},
-      {3600, "1:0:0"},       {3725, "1:2:5"}, {245, "0:4:5"},
-      {-5, "0:0:-5"},        {-65, "0:0:-65"},  // a negative total stays in the seconds
+      {0, "0:0:0"},
+      {59, "0:0:59"},
+      {60, "0:1:0"},
+      {3600, "1:0:0"},
+      {3725, "1:2:5"},
+      {245, "0:4:5"},
+      {-5, "0:0:-5"},
+      {-65, "0:0:-65"},  // a negative total stays in the
+                         // seconds
       {kMax, "596523:14:7"},
   };
   for (const auto& c : kCases) {
@@ -48,8 +54,8 @@ TEST(TimeTest, FromFieldsCarriesUpwardAndNeverBorrows) {
       {0, 75, -5, "1:15:-5"},  // a negative field stays as it is
       {0, -3, 90, "0:-2:30"},
       {-1, -1, -1, "-1:-1:-1"},
-      {0, kMax, kMax, "36387917:21:7"},     // carries beyond 32 bits are worked out in 64
-      {kMax, 59, 60, "2147483647:0:0"},     // an hour too many: the nearest value
+      {0, kMax, kMax, "36387917:21:7"},  // carries beyond 32 bits are worked out in 64
+      {kMax, 59, 60, "2147483647:0:0"},  // an hour too many: the nearest value
       {kMin, kMin, kMin, "-2147483648:-2147483648:-2147483648"},
   };
   for (const auto& c : kCases) {
@@ -84,7 +90,7 @@ TEST(TimeTest, ToSecondsCountsEveryFieldAndClampsOutsideTheRange) {
     Time time;
     std::int32_t expected;
   } kCases[] = {
-      {Time(1, 2, 5), 3725},   {Time(0, 0, -5), -5},   {Time(2, 0, 0), 7200},
+      {Time(1, 2, 5), 3725},    {Time(0, 0, -5), -5},     {Time(2, 0, 0), 7200},
       {Time(-1, 30, 0), -1800}, {Time(kMax, 0, 0), kMax}, {Time(kMin, 0, 0), kMin},
   };
   for (const auto& c : kCases) {
