@@ -8,10 +8,9 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$top/build-coverage
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCATALOGUE_COVERAGE=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
-find "$build" -name '*.gcda' -delete
-ctest --test-dir "$build" -j "$(nproc)" --output-on-failure >/dev/null
+cd "$top"
+[ -d "$build" ] && find "$build" -name '*.gcda' -delete
+cmake --workflow --preset coverage >/dev/null
 mkdir -p "$build/coverage"
 filters=(--root "$top" --filter "$top/model/" --filter "$top/files/" --filter "$top/console/"
          --exclude '.*_test\.cpp$' --exclude '.*_test_util\..*$')
