@@ -28,13 +28,20 @@ class InProcessSession : public testing::Test {
     std::filesystem::remove_all(scratch);
   }
 
-  static std::string run(const std::string& input) {
+  // Runs a session on `input`; the starter file comes from `starter` if given, else from
+  // Metal.txt in the scratch folder.
+  static std::string run(const std::string& input, const std::string* starter = nullptr) {
     std::istringstream in(input);
     std::ostringstream out;
     std::streambuf* oldIn = std::cin.rdbuf(in.rdbuf());
     std::streambuf* oldOut = std::cout.rdbuf(out.rdbuf());
     std::cin.clear();
-    runCatalogue();
+    if (starter != nullptr) {
+      std::istringstream starterFile(*starter);
+      runCatalogue(starterFile);
+    } else {
+      runCatalogue();
+    }
     std::cin.rdbuf(oldIn);
     std::cout.rdbuf(oldOut);
     std::cin.clear();
@@ -68,6 +75,14 @@ TEST_F(InProcessSession, FindsAcrossRuns) {
   const std::string found = run("4\nSong\n0\n");
   EXPECT_NE(std::string::npos, found.find("Song found at Metal play list.\nSearch hits: 1\n"));
   EXPECT_EQ(std::string("Loading play list from Metal.txt...") + "\n" + kMenu, run(""));
+}
+
+TEST_F(InProcessSession, StarterFileCanComeFromAStream) {
+  std::ofstream("Metal.txt") << "On disk\nBand\n60\n";
+  const std::string starter = "In memory\nBand\n60\n";
+  const std::string found = run("4\nIn memory\n4\nOn disk\n", &starter);
+  EXPECT_NE(std::string::npos, found.find("Song found at Metal play list.\nSearch hits: 1\n"));
+  EXPECT_NE(std::string::npos, found.find("Search hits: 0\n"));
 }
 
 }  // namespace
