@@ -8,7 +8,8 @@
 
 namespace {
 
-// Counts marked positions: prefix sums and "k-th unmarked" in O(log n).
+// Counts marked positions: how many lie below a position, and where the k-th one lies, in
+// O(log n) each.
 class FenwickTree {
  public:
   explicit FenwickTree(std::uint32_t size) : tree(size + 1, 0) {}
