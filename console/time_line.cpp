@@ -10,10 +10,9 @@ namespace {
 // The next whole number of the line, if it fits in 32 bits; `at` moves past it.
 bool nextField(std::string_view line, std::size_t& at, std::int32_t& field) {
   const ScannedNumber number = scanNumber(line, at);
-  constexpr std::uint64_t kMax = std::numeric_limits<std::int32_t>::max();
-  if (!number.found || number.magnitude > kMax + (number.negative ? 1 : 0)) return false;
-  field = number.negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(number.magnitude))
-                          : static_cast<std::int32_t>(number.magnitude);
+  const std::optional<std::int32_t> value = signedValue<std::int32_t>(number);
+  if (!value) return false;
+  field = *value;
   at = number.end;
   return true;
 }

@@ -6,7 +6,7 @@
 #include "console/input.h"
 
 void printPlaylistContents(Playlists playlists, std::uint32_t index) {
-  std::cout << "\nPLAY LIST CONTENTS\n" << '\n';
+  std::cout << "\nPLAY LIST CONTENTS\n\n";
   playlists[index]->print(std::cout);
   std::cout << '\n';
 }

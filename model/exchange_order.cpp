@@ -12,7 +12,13 @@ namespace {
 // O(log n) each.
 class FenwickTree {
  public:
-  explicit FenwickTree(std::uint32_t size) : tree(size + 1, 0) {}
+  explicit FenwickTree(std::uint32_t size = 0) : tree(size + 1, 0) {}
+
+  // Starts again over `size` positions, every one marked, keeping the storage.
+  void markAll(std::uint32_t size) {
+    tree.resize(size + 1);
+    for (std::uint32_t i = 1; i <= size; ++i) tree[i] = static_cast<std::int32_t>(i & (0 - i));
+  }
 
   void add(std::uint32_t position, std::int32_t delta) {
     for (std::uint32_t i = position + 1; i < tree.size(); i += i & (0 - i)) tree[i] += delta;
@@ -44,7 +50,8 @@ class FenwickTree {
 // The positions of each distinct key, keys ascending, positions ascending within a key.
 struct KeyGroups {
   std::vector<std::uint32_t> positions;
-  std::vector<std::uint32_t> begin;  // group g is positions[begin[g] .. begin[g + 1])
+  std::vector<std::uint32_t> begin;   // group g is positions[begin[g] .. begin[g + 1])
+  std::vector<std::uint32_t> rankOf;  // the group of each position
 };
 
 constexpr std::uint32_t kNoGroup = 0xFFFFFFFFU;
@@ -78,14 +85,19 @@ KeyGroups groupByKey(const std::vector<std::string_view>& keys) {
   std::vector<std::uint32_t> rank(groupCount);
   for (std::uint32_t r = 0; r < groupCount; ++r) rank[byKey[r]] = r;
 
-  // A counting sort by rank keeps the positions of each group ascending.
+  // Groups are numbered by rank from here on. A counting sort by rank keeps the positions of
+  // each group ascending.
   KeyGroups groups;
+  groups.rankOf.resize(n);
   groups.begin.assign(groupCount + 1, 0);
-  for (std::uint32_t p = 0; p < n; ++p) ++groups.begin[rank[groupOfPosition[p]] + 1];
+  for (std::uint32_t p = 0; p < n; ++p) {
+    groups.rankOf[p] = rank[groupOfPosition[p]];
+    ++groups.begin[groups.rankOf[p] + 1];
+  }
   std::partial_sum(groups.begin.begin(), groups.begin.end(), groups.begin.begin());
   std::vector<std::uint32_t> next(groups.begin.begin(), groups.begin.end() - 1);
   groups.positions.resize(n);
-  for (std::uint32_t p = 0; p < n; ++p) groups.positions[next[rank[groupOfPosition[p]]]++] = p;
+  for (std::uint32_t p = 0; p < n; ++p) groups.positions[next[groups.rankOf[p]]++] = p;
   return groups;
 }
 
@@ -135,8 +147,7 @@ class KeyOrderer {
 
     const auto size = static_cast<std::uint32_t>(insertions.size());
     queue.assign(size, 0);
-    FenwickTree freeSlots(size);
-    for (std::uint32_t slot = 0; slot < size; ++slot) freeSlots.add(slot, 1);
+    freeSlots.markAll(size);
     for (std::uint32_t t = size; t-- > 0;) {
       const std::uint32_t slot =
           freeSlots.findByRank(static_cast<std::int32_t>(insertions[t].index));
@@ -169,6 +180,7 @@ class KeyOrderer {
   std::vector<Insertion> insertions;
   std::vector<Tail> tail;
   std::vector<std::uint32_t> queue;
+  FenwickTree freeSlots;
 };
 
 }  // namespace
@@ -180,17 +192,11 @@ std::vector<std::uint32_t> exchangeSortOrder(const std::vector<std::string_view>
 
   // One sweep over the positions counts, for each, the smaller keys' songs before it; the
   // difference between two positions of one key is the run of smaller songs between them.
-  std::vector<std::uint32_t> rankOf(n);
-  for (std::uint32_t g = 0; g < groupCount; ++g) {
-    for (std::uint32_t i = groups.begin[g]; i < groups.begin[g + 1]; ++i) {
-      rankOf[groups.positions[i]] = g;
-    }
-  }
   std::vector<std::uint32_t> smallerBefore(n);
   FenwickTree seen(groupCount);
   for (std::uint32_t p = 0; p < n; ++p) {
-    smallerBefore[p] = static_cast<std::uint32_t>(seen.countBelow(rankOf[p]));
-    seen.add(rankOf[p], 1);
+    smallerBefore[p] = static_cast<std::uint32_t>(seen.countBelow(groups.rankOf[p]));
+    seen.add(groups.rankOf[p], 1);
   }
 
   std::vector<std::uint32_t> order;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 
@@ -20,6 +21,16 @@ struct ScannedNumber {
 // Scans the number that starts at `from`, after any white space.
 ScannedNumber scanNumber(std::string_view text, std::size_t from = 0);
 
+// A scanned number as a signed T, or std::nullopt when there is none or it lies outside T.
+template <typename T>
+std::optional<T> signedValue(const ScannedNumber& number) {
+  static_assert(std::is_signed_v<T> && sizeof(T) <= 4, "32-bit signed integers only");
+  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<T>::max());
+  if (!number.found || number.magnitude > kMax + (number.negative ? 1 : 0)) return std::nullopt;
+  const auto magnitude = static_cast<std::int64_t>(number.magnitude);
+  return static_cast<T>(number.negative ? -magnitude : magnitude);
+}
+
 // The whole number at the start of `line` as a T. A line with no number there gives
 // `preset`; a number beyond the range of T gives the nearest bound of T. For an unsigned T a
 // minus sign negates modulo 2^bits, so -1 reads as the largest value.
@@ -34,11 +45,7 @@ T leadingNumber(std::string_view line, T preset) {
     const auto value = static_cast<T>(number.magnitude);
     return number.negative ? static_cast<T>(0 - value) : value;
   } else {
-    if (!number.negative) {
-      return number.magnitude > kMax ? std::numeric_limits<T>::max()
-                                     : static_cast<T>(number.magnitude);
-    }
-    if (number.magnitude > kMax + 1) return std::numeric_limits<T>::min();
-    return static_cast<T>(-static_cast<std::int64_t>(number.magnitude));
+    if (const std::optional<T> value = signedValue<T>(number)) return *value;
+    return number.negative ? std::numeric_limits<T>::min() : std::numeric_limits<T>::max();
   }
 }

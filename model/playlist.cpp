@@ -20,6 +20,11 @@ bool Playlist::hasSong(std::string wanted) const {  // NOLINT(performance-unnece
 
 bool Playlist::addSong(Song song) {
   if (index.find(song.titleText()) != nullptr) return false;
+  append(std::move(song));
+  return true;
+}
+
+void Playlist::append(Song song) {
   const Time runtime = song.getRuntime();
   auto* node = new SongNode(std::move(song));
   index.insert(node);
@@ -32,7 +37,6 @@ bool Playlist::addSong(Song song) {
   tail = node;
   ++songCount;
   totalRuntime = totalRuntime + runtime;
-  return true;
 }
 
 bool Playlist::removeSong(std::string wanted) {  // NOLINT(performance-unnecessary-value-param)
@@ -53,6 +57,6 @@ void Playlist::copySongsTo(Playlist& destination) const {
   destination.index.reserve(destination.index.size() + index.size());
   for (const SongNode* node = head; node != nullptr; node = node->next) {
     // A title already there is skipped without a word, and without copying the song.
-    if (destination.index.find(node->song.titleText()) == nullptr) destination.addSong(node->song);
+    if (destination.index.find(node->song.titleText()) == nullptr) destination.append(node->song);
   }
 }

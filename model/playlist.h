@@ -46,6 +46,8 @@ class Playlist {
   const SongNode* getTail() const { return tail; }
 
  private:
+  // Appends a copy of `song`, whose title must not be here yet, at the tail.
+  void append(Song song);
   // Makes `sorted`, which holds every node once, the chain's order.
   void relink(const std::vector<SongNode*>& sorted);
 
