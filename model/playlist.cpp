@@ -45,10 +45,10 @@ bool Playlist::removeSong(std::string wanted) {  // NOLINT(performance-unnecessa
   (node->prev != nullptr ? node->prev->next : head) = node->next;
   (node->next != nullptr ? node->next->prev : tail) = node->prev;
   --songCount;
-  // The total is rebuilt from whole seconds, so it comes out normalised again.
-  const std::int64_t remaining =
-      std::int64_t{totalRuntime.toSeconds()} - node->song.getRuntime().toSeconds();
-  totalRuntime = Time(clampToInt32(remaining));
+  // The total is rebuilt from whole seconds, so it comes out normalised again; the difference
+  // is worked out in 64 bits, so a total beyond 32 bits stays exact.
+  totalRuntime = Time::fromExactSeconds(totalRuntime.exactSeconds() -
+                                        node->song.getRuntime().exactSeconds());
   delete node;
   return true;
 }

@@ -39,7 +39,7 @@ struct PlainList {
   bool remove(const std::string& title) {
     for (std::size_t i = 0; i < songs.size(); ++i) {
       if (songs[i].title != title) continue;
-      total = Time(total.toSeconds() - songs[i].runtime.toSeconds());
+      total = Time::fromExactSeconds(total.exactSeconds() - songs[i].runtime.exactSeconds());
       songs.erase(songs.begin() + static_cast<std::ptrdiff_t>(i));
       return true;
     }
@@ -72,10 +72,14 @@ std::string sameAs(const Playlist& list, const PlainList& plain) {
   }
   if (node != nullptr) return "chain too long";
   if (list.getTail() != previous) return "tail";
+  // The exact sum, worked out here in 64 bits from the songs' own fields.
   std::int64_t seconds = 0;
-  for (const PlainSong& song : plain.songs) seconds += song.runtime.toSeconds();
+  for (const PlainSong& song : plain.songs) {
+    seconds += std::int64_t{song.runtime.hours} * 3600 + std::int64_t{song.runtime.minutes} * 60 +
+               song.runtime.seconds;
+  }
   const Time total = list.getTotalRuntime();
-  if (total.toSeconds() != seconds || total.hours != plain.total.hours ||
+  if (total.exactSeconds() != seconds || total.hours != plain.total.hours ||
       total.minutes != plain.total.minutes || total.seconds != plain.total.seconds) {
     return "totalRuntime";
   }
@@ -109,8 +113,11 @@ TEST(PlaylistModelTest, RandomOperationsMatchPlainLists) {
         case 0:
         case 1:
         case 2: {
-          const PlainSong song{title, kArtists[pick(std::size(kArtists))],
-                               Time(static_cast<std::int32_t>(pick(8000)) - 100)};
+          // Now and then a length at either end of the range, so totals pass 32 bits.
+          static const std::int32_t kExtremes[] = {2147483647, -2147483647 - 1, 2147483600};
+          const std::int32_t seconds = pick(8) == 0 ? kExtremes[pick(std::size(kExtremes))]
+                                                    : static_cast<std::int32_t>(pick(8000)) - 100;
+          const PlainSong song{title, kArtists[pick(std::size(kArtists))], Time(seconds)};
           what = "add " + title;
           ASSERT_EQ(mirror.add(song), list.addSong(Song(song.title, song.artist, song.runtime)));
           break;

@@ -86,6 +86,33 @@ TEST(PlaylistTest, CountAndTotalFollowEveryStep) {
   }
 }
 
+TEST(PlaylistTest, TotalsStayExactBeyond32Bits) {
+  const struct {
+    std::int32_t seconds;
+    const char* totalOfTen;
+    const char* totalOfNine;
+  } kCases[] = {
+      {2147483647, "5965232:21:10", "5368709:7:3"},
+      {-2147483648, "0:-357913941:-20", "0:-322122547:-12"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.seconds);
+    Playlist list("Long");
+    for (int i = 0; i < 10; ++i) list.addSong(song(std::to_string(i), c.seconds));
+    EXPECT_EQ(c.totalOfTen, show(list.getTotalRuntime()));
+    EXPECT_EQ(std::int64_t{c.seconds} * 10, list.getTotalRuntime().exactSeconds());
+    ASSERT_TRUE(list.removeSong("3"));
+    EXPECT_EQ(c.totalOfNine, show(list.getTotalRuntime()));
+    EXPECT_EQ(std::int64_t{c.seconds} * 9, list.getTotalRuntime().exactSeconds());
+    // Two songs of the largest length, one removed: the other's length is left.
+    for (int i = 0; i < 10; ++i) list.removeSong(std::to_string(i));
+    list.addSong(song("a", c.seconds));
+    list.addSong(song("b", c.seconds));
+    list.removeSong("a");
+    EXPECT_EQ(show(Time(c.seconds)), show(list.getTotalRuntime()));
+  }
+}
+
 TEST(PlaylistTest, CopyAppendsOnlyMissingTitlesAsIndependentCopies) {
   Playlist source("Source");
   for (const char* title : {"A", "B", "C"}) source.addSong(song(title, 60));

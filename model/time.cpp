@@ -11,13 +11,17 @@ std::int32_t clampToInt32(std::int64_t value) {
 
 namespace {
 
-// The carries of the two subtraction loops, done at once: only fields of 60 or more move.
+constexpr std::int64_t kFieldMin = std::numeric_limits<std::int32_t>::min();
+
+// Seconds of 60 or more carry into the minutes, then minutes of 60 or more into the hours, in
+// whole sixties. A negative field stays as it is, unless 32 bits cannot hold it: then its
+// whole sixties go to the next field up (negative too), so a sum is never cut short.
 Time carried(std::int64_t hours, std::int64_t minutes, std::int64_t seconds) {
-  if (seconds >= 60) {
-    minutes += seconds / 60;
+  if (seconds >= 60 || seconds < kFieldMin) {
+    minutes += seconds / 60;  // the quotient and remainder keep the sign of the seconds
     seconds %= 60;
   }
-  if (minutes >= 60) {
+  if (minutes >= 60 || minutes < kFieldMin) {
     hours += minutes / 60;
     minutes %= 60;
   }
@@ -41,6 +45,10 @@ Time Time::operator+(Time other) const {
                  std::int64_t{seconds} + other.seconds);
 }
 
-std::int32_t Time::toSeconds() const {
-  return clampToInt32(std::int64_t{hours} * 3600 + std::int64_t{minutes} * 60 + seconds);
+std::int32_t Time::toSeconds() const { return clampToInt32(exactSeconds()); }
+
+std::int64_t Time::exactSeconds() const {
+  return std::int64_t{hours} * 3600 + std::int64_t{minutes} * 60 + seconds;
 }
+
+Time Time::fromExactSeconds(std::int64_t seconds) { return carried(0, 0, seconds); }

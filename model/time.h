@@ -5,8 +5,9 @@
 // A running time in hours, minutes and seconds: one song's length, or a playlist's total.
 // Every constructor that takes values carries seconds of 60 or more into the minutes and then
 // minutes of 60 or more into the hours. A negative field is never carried and never borrows,
-// so 0:0:-65 stays 0:0:-65. Carries are worked out in 64 bits; a field that would still leave
-// the 32-bit range holds the nearest representable value.
+// so 0:0:-65 stays 0:0:-65. Carries are worked out in 64 bits. A negative field that 32 bits
+// cannot hold gives its whole sixties to the field above, so sums stay exact; only hours
+// beyond the 32-bit range are cut to the nearest value.
 struct Time {
   Time() = default;
   explicit Time(std::int32_t seconds);
@@ -16,6 +17,11 @@ struct Time {
   Time operator+(Time other) const;
   // hours x 3600 + minutes x 60 + seconds, clamped to the 32-bit range.
   std::int32_t toSeconds() const;
+  // The same, exactly: 64 bits hold it for any fields.
+  std::int64_t exactSeconds() const;
+  // The time of `seconds` in all, carried as Time(seconds) carries; only a field that cannot
+  // hold its value takes the nearest one.
+  static Time fromExactSeconds(std::int64_t seconds);
 
   std::int32_t hours = 0;
   std::int32_t minutes = 0;

@@ -75,7 +75,9 @@ TEST(TimeTest, AdditionCarriesAndKeepsTheOperands) {
       {Time(1, 2, 3), Time(), "1:2:3"},
       {Time(0, 0, -5), Time(0, 0, 65), "0:1:0"},
       {Time(kMax, 0, 0), Time(1, 0, 0), "2147483647:0:0"},
-      {Time(0, 0, kMin), Time(0, 0, kMin), "0:0:-2147483648"},
+      // Negative seconds beyond 32 bits move to the minutes in whole sixties; the sum is exact.
+      {Time(0, 0, kMin), Time(0, 0, kMin), "0:-71582788:-16"},
+      {Time(kMax, 0, 0), Time(kMax, 0, 0), "2147483647:0:0"},  // hours are cut at the bound
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << show(c.a) << " + " << show(c.b));
@@ -97,6 +99,28 @@ TEST(TimeTest, ToSecondsCountsEveryFieldAndClampsOutsideTheRange) {
     SCOPED_TRACE(show(c.time));
     EXPECT_EQ(c.expected, c.time.toSeconds());
   }
+}
+
+TEST(TimeTest, ExactSecondsBeyond32Bits) {
+  const std::int64_t kMany = std::int64_t{kMax} * 10;
+  const struct {
+    std::int64_t total;
+    const char* expected;
+  } kCases[] = {
+      {0, "0:0:0"},
+      {-5, "0:0:-5"},
+      {kMany, "5965232:21:10"},
+      {-kMany, "0:-357913941:-10"},  // seconds 32 bits cannot hold go to the minutes
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.total);
+    const Time time = Time::fromExactSeconds(c.total);
+    EXPECT_EQ(c.expected, show(time));
+    EXPECT_EQ(c.total, time.exactSeconds());
+  }
+  EXPECT_EQ(kMax, Time::fromExactSeconds(kMany).toSeconds());  // toSeconds stays in 32 bits
+  // Only hours beyond 32 bits are cut: no time holds that many.
+  EXPECT_EQ("-2147483648:0:0", show(Time::fromExactSeconds(std::int64_t{kMin} * 3600 * 60)));
 }
 
 TEST(TimeTest, SumOfSecondsIsSecondsOfSum) {
