@@ -1,8 +1,11 @@
 #include "files/starter_loader.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "model/leading_number.h"
@@ -37,6 +40,15 @@ void readStarterRecords(std::istream& in, Playlist& playlist) {
 }
 
 void loadStarterPlaylist(Playlists& playlists) {
+  // Anything but a regular file, or a symlink to one, counts as missing and is never opened:
+  // a FIFO would keep start-up waiting for a writer, a device such as /dev/zero would be read
+  // without end.
+  struct stat status {};
+  if (::stat("Metal.txt", &status) != 0 || !S_ISREG(status.st_mode)) {
+    std::istringstream noFile;
+    loadStarterPlaylist(playlists, noFile);
+    return;
+  }
   std::ifstream inFile("Metal.txt");
   loadStarterPlaylist(playlists, inFile);
 }

@@ -6,7 +6,8 @@
 
 // Writes "Loading play list from Metal.txt...", reads the starter file "Metal.txt" from the
 // working directory into a new playlist titled "Metal" and appends it to `playlists`. The
-// playlist is appended even when the file is missing or unreadable; it is then empty.
+// playlist is appended even when the file is missing or unreadable; it is then empty. A
+// Metal.txt that is not a regular file (a folder, a FIFO, a device) counts as missing.
 void loadStarterPlaylist(Playlists& playlists);
 // The same with the starter file's contents coming from `inFile`.
 void loadStarterPlaylist(Playlists& playlists, std::istream& inFile);

@@ -10,6 +10,8 @@
 #   Metal.txt  optional: copied into the scratch folder as the starter file, whether a file or
 #              a folder; leave it out to start without one
 #   before/    optional: files put into the scratch folder before the run
+#   setup.sh   optional: a script run in the scratch folder before the run, for what a folder
+#              cannot hold (a FIFO, a folder without write permission)
 #   after/     optional: every file the scratch folder must hold afterwards besides Metal.txt,
 #              byte for byte; a file left there that after/ does not list fails the case. A
 #              file named .keep in after/ only keeps an otherwise empty after/ in the repository
@@ -35,8 +37,11 @@ fi
 if [ -d "$case_dir/before" ]; then
   cp -R "$case_dir/before/." "$work/run/"
 fi
-if [ -e "$case_dir/Metal.txt" ]; then
+if [ -e "$case_dir/Metal.txt" ] || [ -L "$case_dir/Metal.txt" ]; then
   cp -R "$case_dir/Metal.txt" "$work/run/Metal.txt"
+fi
+if [ -f "$case_dir/setup.sh" ]; then
+  (cd "$work/run" && bash "$case_dir/setup.sh")
 fi
 
 status=0
