@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -23,16 +25,21 @@ void createPlaylist(Playlists& playlists) {
     std::cout << "Error: Duplicate title.\n";
     return;
   }
-  playlists.push_back(new Playlist(title));
+  auto playlist = std::make_unique<Playlist>(title);
+  playlists.push_back(playlist.get());  // if this cannot grow the collection, nothing changed
+  playlist.release();
   std::cout << "Play list added.\n";
 }
 
 void addSongToPlaylist(Playlists& playlists, std::uint32_t index) {
   std::cout << "\nADD SONG\n";
-  // All three answers are taken before any is judged.
-  const std::string title = prompt("Title: ");
-  const std::string artist = prompt("Artist: ");
-  const std::string timeTemp = prompt("Time (hours <space> minutes <space> seconds): ");
+  // All three answers are taken before any is judged, even when one was too long to hold.
+  bool dropped = false;
+  const std::string title = promptReadingOn("Title: ", dropped);
+  const std::string artist = promptReadingOn("Artist: ", dropped);
+  const std::string timeTemp =
+      promptReadingOn("Time (hours <space> minutes <space> seconds): ", dropped);
+  if (dropped) throw std::bad_alloc();
   if (title.empty() || artist.empty()) {
     std::cout << "Error: Title and/or Artist empty.\n";
     return;

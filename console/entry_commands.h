@@ -4,7 +4,8 @@
 
 #include "model/playlist.h"
 
-// Menu options 7 and 8. Every outcome is one line on the console.
+// Menu options 7 and 8. Every outcome is one line on the console. When memory runs out, they
+// change nothing and throw std::bad_alloc, having read every line they read otherwise.
 
 // Option 7: asks for a title and appends a new, empty playlist with it. Refuses an empty title
 // ("Error: Empty title.") and one that a playlist already has ("Error: Duplicate title.").

@@ -1,19 +1,31 @@
 #include "console/input.h"
 
 #include <iostream>
+#include <new>
+
+#include "files/line_reader.h"
 
 std::optional<std::string> readLine() {
   // What is written must show before we could wait for the user; while more input is already
   // at hand, output may gather a little longer.
   if (std::cin.rdbuf()->in_avail() <= 0) std::cout.flush();
   std::string line;
-  if (!std::getline(std::cin, line)) return std::nullopt;
+  if (!readWholeLine(std::cin, line)) return std::nullopt;
   return line;
 }
 
-std::optional<std::string> promptForLine(const std::string& text) {
+std::optional<std::string> promptForLine(std::string_view text) {
   std::cout << text;
   return readLine();
 }
 
-std::string prompt(const std::string& text) { return promptForLine(text).value_or(""); }
+std::string prompt(std::string_view text) { return promptForLine(text).value_or(""); }
+
+std::string promptReadingOn(std::string_view text, bool& dropped) {
+  try {
+    return prompt(text);
+  } catch (const std::bad_alloc&) {
+    dropped = true;
+    return std::string();
+  }
+}

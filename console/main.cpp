@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <csignal>
 #include <iostream>
 
 #include "console/menu.h"
@@ -12,6 +13,9 @@ int main() {
   std::ios::sync_with_stdio(false);
   std::cin.tie(nullptr);
   if (isatty(STDOUT_FILENO)) std::cout << std::unitbuf;
+  // An export beyond the file-size limit (ulimit -f) is then a failed write, which the export
+  // reports, rather than the end of the process and of every unsaved playlist.
+  std::signal(SIGXFSZ, SIG_IGN);
   runCatalogue();
   return 0;
 }

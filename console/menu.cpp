@@ -2,37 +2,52 @@
 
 #include <cstdint>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 
 #include "console/entry_commands.h"
+#include "console/export_command.h"
 #include "console/input.h"
 #include "console/playlist_selection.h"
 #include "console/removal_commands.h"
 #include "console/viewing_commands.h"
-#include "files/export_writer.h"
+#include "files/posix_file_system.h"
 #include "files/starter_loader.h"
 #include "model/leading_number.h"
 #include "model/playlist.h"
 
 namespace {
 
+// What the commands work on: the collection, and the file system the export writes through.
+struct Session {
+  Playlists playlists;
+  ExportFileSystem& files;
+};
+
 // Each runner returns false when standard input ended at a selection prompt, which ends the
 // session at once, as the choice 0 would.
-using Runner = bool (*)(Playlists& playlists);
+using Runner = bool (*)(Session& session);
 
 // Commands that work on one playlist: the loop asks for it first.
 template <auto handler>
-bool afterSelection(Playlists& playlists) {
-  const std::optional<std::uint32_t> index = selectPlaylist(playlists);
+bool afterSelection(Session& session) {
+  const std::optional<std::uint32_t> index = selectPlaylist(session.playlists);
   if (!index) return false;
-  handler(playlists, *index);
+  handler(session.playlists, *index);
   return true;
 }
 
 template <auto handler>
-bool withoutSelection(Playlists& playlists) {
-  handler(playlists);
+bool withoutSelection(Session& session) {
+  handler(session.playlists);
+  return true;
+}
+
+bool moveBetweenPlaylists(Session& session) { return moveSongs(session.playlists); }
+
+bool exportEverything(Session& session) {
+  writePlaylistsToFile(session.playlists, session.files);
   return true;
 }
 
@@ -48,10 +63,10 @@ const MenuOption kMenu[] = {
     {"3 - Sort play list by artist", afterSelection<sortPlaylistByArtist>},
     {"4 - Find a song from all play lists", withoutSelection<findSong>},
     {"5 - Remove a song from a play list", afterSelection<removeSongFromPlaylist>},
-    {"6 - Move songs to another play list", moveSongs},  // asks for both playlists itself
+    {"6 - Move songs to another play list", moveBetweenPlaylists},  // asks for both itself
     {"7 - Create a play list", withoutSelection<createPlaylist>},
     {"8 - Add a song to a play list", afterSelection<addSongToPlaylist>},
-    {"9 - Write all play lists to file", withoutSelection<writePlaylistsToFile>},
+    {"9 - Write all play lists to file", exportEverything},
 };
 constexpr std::int32_t kOptionCount = sizeof(kMenu) / sizeof(kMenu[0]);
 
@@ -65,35 +80,74 @@ const std::string& menuText() {
   return text;
 }
 
-std::int32_t askForChoice(const Playlists& playlists) {
-  std::cout << "\nNUMBER OF PLAY LISTS: " << playlists.size() << '\n' << menuText();
-  // A line without a number, the end of input included, reads as 0 and so ends the session;
-  // a number beyond 32 bits reads as the nearest bound and so shows the menu again.
-  return leadingNumber<std::int32_t>(prompt("Option: "), 0);
+void reportOutOfMemory() { std::cout << "Error: Not enough memory.\n"; }
+
+// The choice typed at the menu, or std::nullopt when memory ran out before one could be read:
+// the menu is then shown again.
+std::optional<std::int32_t> askForChoice(const Playlists& playlists) {
+  try {
+    std::cout << "\nNUMBER OF PLAY LISTS: " << playlists.size() << '\n' << menuText();
+    // A line without a number, the end of input included, reads as 0 and so ends the session;
+    // a number beyond 32 bits reads as the nearest bound and so shows the menu again.
+    return leadingNumber<std::int32_t>(prompt("Option: "), 0);
+  } catch (const std::bad_alloc&) {
+    reportOutOfMemory();
+    return std::nullopt;
+  }
+}
+
+// Runs one command; false when the session is over. A command that runs out of memory has
+// changed nothing, and the menu comes back.
+bool runCommand(Session& session, const MenuOption& option, CommandObserver* observer) {
+  if (observer != nullptr) observer->beforeCommand(session.playlists);
+  bool goOn = true;
+  bool outOfMemory = false;
+  try {
+    goOn = option.run(session);
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+    reportOutOfMemory();
+  }
+  if (observer != nullptr) observer->afterCommand(session.playlists, outOfMemory);
+  return goOn;
 }
 
 // The menu loop and the end of the session: every playlist deleted, in position order.
-void runMenu(Playlists& playlists) {
+void runMenu(Session& session, CommandObserver* observer) {
   for (;;) {
-    const std::int32_t choice = askForChoice(playlists);
-    if (choice == 0) break;
-    if (choice < 1 || choice > kOptionCount) continue;  // shown again, without a word
-    if (!kMenu[choice - 1].run(playlists)) break;
+    const std::optional<std::int32_t> choice = askForChoice(session.playlists);
+    if (!choice) continue;
+    if (*choice == 0) break;
+    if (*choice < 1 || *choice > kOptionCount) continue;  // shown again, without a word
+    if (!runCommand(session, kMenu[*choice - 1], observer)) break;
   }
-  for (Playlist* playlist : playlists) delete playlist;
+  for (Playlist* playlist : session.playlists) delete playlist;
   std::cout.flush();
+}
+
+// Loads the starter playlist with `load`, then runs the menu. When memory runs out before even
+// the starter playlist exists there is nothing to keep, and the session ends.
+template <typename Load>
+void runSession(Load load, ExportFileSystem& files, CommandObserver* observer) {
+  Session session{Playlists(), files};
+  try {
+    load(session.playlists);
+  } catch (const std::bad_alloc&) {
+    reportOutOfMemory();
+    std::cout.flush();
+    return;
+  }
+  runMenu(session, observer);
 }
 
 }  // namespace
 
 void runCatalogue() {
-  Playlists playlists;
-  loadStarterPlaylist(playlists);
-  runMenu(playlists);
+  PosixFileSystem files;
+  runSession([](Playlists& playlists) { loadStarterPlaylist(playlists); }, files, nullptr);
 }
 
-void runCatalogue(std::istream& starterFile) {
-  Playlists playlists;
-  loadStarterPlaylist(playlists, starterFile);
-  runMenu(playlists);
+void runCatalogue(std::istream& starterFile, ExportFileSystem& files, CommandObserver* observer) {
+  runSession([&](Playlists& playlists) { loadStarterPlaylist(playlists, starterFile); }, files,
+             observer);
 }

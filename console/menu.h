@@ -2,10 +2,27 @@
 
 #include <iosfwd>
 
+#include "files/export_file_system.h"
+#include "model/playlist.h"
+
+// Sees the catalogue around every menu command; the tests check it there.
+class CommandObserver {
+ public:
+  virtual ~CommandObserver() = default;
+  virtual void beforeCommand(const Playlists& playlists) = 0;
+  // `outOfMemory`: memory ran out, so the command was abandoned, having changed nothing.
+  virtual void afterCommand(const Playlists& playlists, bool outOfMemory) = 0;
+};
+
 // Runs one whole session on standard input and output: loads the starter playlist, shows the
 // menu and runs the chosen commands until the choice 0, a line without a number, or the end of
 // standard input; then deletes every playlist. Nothing is written at the end, and the process
 // is never ended from inside, so sessions can run one after another in one process.
+// When memory runs out during a command, the command changes nothing, "Error: Not enough
+// memory." is its outcome and the menu comes back; a menu answer too long to hold shows the
+// menu again. The session ends early only when not even the starter playlist can be made.
 void runCatalogue();
-// The same with the starter file's contents coming from `starterFile`.
-void runCatalogue(std::istream& starterFile);
+// The same with the starter file's contents coming from `starterFile` and the export's files
+// going through `files`.
+void runCatalogue(std::istream& starterFile, ExportFileSystem& files,
+                  CommandObserver* observer = nullptr);

@@ -1,6 +1,7 @@
 #include "console/playlist_selection.h"
 
 #include <iostream>
+#include <new>
 #include <string>
 
 #include "console/input.h"
@@ -17,7 +18,14 @@ std::optional<std::uint32_t> selectPlaylist(Playlists playlists) {
     std::cout << position << " - " << playlists[position]->getTitle() << '\n';
   }
   for (;;) {
-    const std::optional<std::string> tempOption = promptForLine("Option: ");
+    std::optional<std::string> tempOption;
+    try {
+      tempOption = promptForLine("Option: ");
+    } catch (const std::bad_alloc&) {
+      // The answer was too long to hold and is gone; the next line answers the same question.
+      std::cout << "Error: Not enough memory.\n";
+      continue;
+    }
     if (!tempOption) return std::nullopt;
     const std::uint32_t option = leadingNumber(*tempOption, kNoPosition);
     if (option < playlists.size()) return option;

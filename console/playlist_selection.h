@@ -8,5 +8,6 @@
 // Lists every playlist as "position - title" and asks until a position below their number is
 // typed, which it returns. A line without a number, a number of 2^32 or more and a position
 // with no playlist are refused alike ("Error: Invalid playlist.") and only the prompt is
-// repeated. Returns std::nullopt once standard input has ended: the session is then over.
+// repeated; so is an answer too long to hold in memory ("Error: Not enough memory."). Returns
+// std::nullopt once standard input has ended: the session is then over.
 std::optional<std::uint32_t> selectPlaylist(Playlists playlists);

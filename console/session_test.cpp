@@ -2,54 +2,36 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
 #include "console/menu.h"
+#include "console/session_test_util.h"
+#include "files/posix_file_system.h"
 
 namespace {
 
 class InProcessSession : public testing::Test {
  protected:
-  void SetUp() override {
-    previous = std::filesystem::current_path();
-    scratch =
-        std::filesystem::temp_directory_path() /
-        ("catalogue-session-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(scratch);
-    std::filesystem::current_path(scratch);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(scratch);
-  }
-
   // Runs a session on `input`; the starter file comes from `starter` if given, else from
   // Metal.txt in the scratch folder.
   static std::string run(const std::string& input, const std::string* starter = nullptr) {
     std::istringstream in(input);
     std::ostringstream out;
-    std::streambuf* oldIn = std::cin.rdbuf(in.rdbuf());
-    std::streambuf* oldOut = std::cout.rdbuf(out.rdbuf());
-    std::cin.clear();
+    const RedirectedConsole console(in.rdbuf(), out.rdbuf());
     if (starter != nullptr) {
       std::istringstream starterFile(*starter);
-      runCatalogue(starterFile);
+      PosixFileSystem files;
+      runCatalogue(starterFile, files);
     } else {
       runCatalogue();
     }
-    std::cin.rdbuf(oldIn);
-    std::cout.rdbuf(oldOut);
-    std::cin.clear();
     return out.str();
   }
 
-  std::filesystem::path previous;
-  std::filesystem::path scratch;
+  ScratchFolder scratch;
 };
 
 const char kMenu[] =

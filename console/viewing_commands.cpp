@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include "console/input.h"
 
@@ -13,16 +14,18 @@ void printPlaylistContents(Playlists playlists, std::uint32_t index) {
 
 void sortPlaylistByTitle(Playlists& playlists, std::uint32_t index) {
   std::cout << "\nSORTING PLAY LIST BY TITLE\n";
+  Playlists shown = playlists;  // taken first: once the playlist is sorted, nothing may fail
   playlists[index]->sortByTitle();
   std::cout << '\n';
-  printPlaylistContents(playlists, index);
+  printPlaylistContents(std::move(shown), index);
 }
 
 void sortPlaylistByArtist(Playlists& playlists, std::uint32_t index) {
   std::cout << "\nSORTING PLAY LIST BY ARTIST\n";
+  Playlists shown = playlists;  // taken first: once the playlist is sorted, nothing may fail
   playlists[index]->sortByArtist();
   std::cout << '\n';
-  printPlaylistContents(playlists, index);
+  printPlaylistContents(std::move(shown), index);
 }
 
 // The handlers that only read the collection get their own copy of it, a few pointers.

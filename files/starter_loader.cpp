@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 
+#include "files/line_reader.h"
 #include "model/leading_number.h"
 
 namespace {
@@ -16,7 +19,7 @@ constexpr int kMaxRecords = 10;
 
 // A line ends at a line feed; a carriage return just before it belongs to the line end.
 bool readFileLine(std::istream& in, std::string& line) {
-  if (!std::getline(in, line)) return false;
+  if (!readWholeLine(in, line)) return false;
   const bool endedByLineFeed = !in.eof();
   if (endedByLineFeed && !line.empty() && line.back() == '\r') line.pop_back();
   return true;
@@ -55,7 +58,14 @@ void loadStarterPlaylist(Playlists& playlists) {
 
 void loadStarterPlaylist(Playlists& playlists, std::istream& inFile) {
   std::cout << "Loading play list from Metal.txt...\n";
-  auto* playlist = new Playlist("Metal");
-  readStarterRecords(inFile, *playlist);
-  playlists.push_back(playlist);
+  playlists.reserve(playlists.size() + 1);  // so that the append below cannot fail
+  auto playlist = std::make_unique<Playlist>("Metal");
+  bool complete = true;
+  try {
+    readStarterRecords(inFile, *playlist);
+  } catch (const std::bad_alloc&) {
+    complete = false;  // the songs read so far stay
+  }
+  playlists.push_back(playlist.release());
+  if (!complete) std::cout << "Error: Not enough memory.\n";
 }

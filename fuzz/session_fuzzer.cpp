@@ -10,6 +10,8 @@
 #include <string>
 
 #include "console/menu.h"
+#include "console/session_test_util.h"
+#include "files/export_file_system.h"
 
 namespace {
 
@@ -18,6 +20,28 @@ class DiscardingBuffer : public std::streambuf {
  protected:
   int_type overflow(int_type c) override { return traits_type::not_eof(c); }
   std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
+// Made-up sessions name made-up files: every export is written whole, and kept nowhere.
+class NowhereFileSystem : public ExportFileSystem {
+ public:
+  NameInfo inspect(const std::string& name) override {
+    NameInfo info;
+    info.path = name;
+    return info;
+  }
+  int createTemporary(const std::string& prefix, std::string& name, bool&) override {
+    name = prefix + "000000";
+    return 3;
+  }
+  int openInPlace(const std::string&) override { return 3; }
+  long write(int, const char*, std::size_t size) override { return static_cast<long>(size); }
+  bool setPermissions(int, std::uint32_t) override { return true; }
+  bool sync(int) override { return true; }
+  bool close(int) override { return true; }
+  bool rename(const std::string&, const std::string&) override { return true; }
+  void remove(const std::string&) override {}
+  void syncFolder(const std::string&) override {}
 };
 
 }  // namespace
@@ -30,14 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::istringstream starter(std::string(bytes, starterSize));
   std::istringstream input(std::string(bytes + starterSize, rest - starterSize));
   DiscardingBuffer output;
+  NowhereFileSystem files;
 
-  std::streambuf* oldIn = std::cin.rdbuf(input.rdbuf());
-  std::streambuf* oldOut = std::cout.rdbuf(&output);
-  std::cin.clear();
-  std::cout.clear();
-  runCatalogue(starter);
-  std::cin.rdbuf(oldIn);
-  std::cout.rdbuf(oldOut);
-  std::cin.clear();
+  const RedirectedConsole console(input.rdbuf(), &output);
+  runCatalogue(starter, files);
   return 0;
 }

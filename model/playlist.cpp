@@ -26,6 +26,7 @@ bool Playlist::addSong(Song song) {
 
 void Playlist::append(Song song) {
   const Time runtime = song.getRuntime();
+  index.reserve(index.size() + 1);  // first, so that once the node exists nothing can fail
   auto* node = new SongNode(std::move(song));
   index.insert(node);
   if (head == nullptr) {
@@ -55,8 +56,47 @@ bool Playlist::removeSong(std::string wanted) {  // NOLINT(performance-unnecessa
 
 void Playlist::copySongsTo(Playlist& destination) const {
   destination.index.reserve(destination.index.size() + index.size());
-  for (const SongNode* node = head; node != nullptr; node = node->next) {
-    // A title already there is skipped without a word, and without copying the song.
-    if (destination.index.find(node->song.titleText()) == nullptr) destination.append(node->song);
+  SongNode* const lastBefore = destination.tail;
+  const std::int32_t countBefore = destination.songCount;
+  const Time totalBefore = destination.totalRuntime;
+  try {
+    for (const SongNode* node = head; node != nullptr; node = node->next) {
+      // A title already there is skipped without a word, and without copying the song.
+      if (destination.index.find(node->song.titleText()) == nullptr) {
+        destination.append(node->song);
+      }
+    }
+  } catch (...) {
+    // All or nothing: the songs appended so far go again.
+    destination.cutAfter(lastBefore);
+    destination.songCount = countBefore;
+    destination.totalRuntime = totalBefore;
+    throw;
   }
+}
+
+void Playlist::cutAfter(SongNode* last) {
+  SongNode* node = last != nullptr ? last->next : head;
+  while (node != nullptr) {
+    SongNode* next = node->next;
+    index.take(node->song.titleText());
+    delete node;
+    node = next;
+  }
+  (last != nullptr ? last->next : head) = nullptr;
+  tail = last;
+}
+
+bool Playlist::isConsistent() const {
+  const SongNode* previous = nullptr;
+  std::int32_t count = 0;
+  std::int64_t seconds = 0;
+  for (const SongNode* node = head; node != nullptr; node = node->next) {
+    if (node->prev != previous || index.find(node->song.titleText()) != node) return false;
+    seconds += node->song.getRuntime().exactSeconds();
+    previous = node;
+    ++count;
+  }
+  return tail == previous && count == songCount && index.size() == static_cast<std::size_t>(count) &&
+         totalRuntime.exactSeconds() == seconds;
 }

@@ -23,16 +23,20 @@ class Playlist {
   Playlist(const Playlist&) = delete;
   Playlist& operator=(const Playlist&) = delete;
 
+  // When memory runs out, every operation changes nothing and throws std::bad_alloc.
+
   // Appends a copy of `song` at the tail; returns false, changing nothing, if its title is here.
   bool addSong(Song song);
-  bool hasSong(std::string title) const;          // exact match: case and blanks count
-  bool removeSong(std::string title);             // false if no song has this title
-  void copySongsTo(Playlist& destination) const;  // skips titles the destination already has
+  bool hasSong(std::string title) const;  // exact match: case and blanks count
+  bool removeSong(std::string title);     // false if no song has this title; never allocates
+  // Appends a copy of each song whose title the destination lacks, in order: all or none.
+  void copySongsTo(Playlist& destination) const;
 
   // Keys compare as unsigned bytes, a proper prefix first. Songs with equal artists end exactly
   // where the exchange sort would leave them (model/exchange_order.h). Both relink the nodes in
   // their new order, so every song stays in its own node and the title index stays valid;
-  // songCount and totalRuntime do not change. O(n log n).
+  // songCount and totalRuntime do not change. O(n log n). They allocate only before they
+  // change anything.
   void sortByTitle();
   void sortByArtist();
 
@@ -45,11 +49,18 @@ class Playlist {
   const SongNode* getHead() const { return head; }
   const SongNode* getTail() const { return tail; }
 
+  // Whether every promise above holds: links both ways, head and tail, songCount, the title
+  // index and totalRuntime (exactly the sum of the songs' times). For tests.
+  bool isConsistent() const;
+
  private:
   // Appends a copy of `song`, whose title must not be here yet, at the tail.
   void append(Song song);
   // Makes `sorted`, which holds every node once, the chain's order.
   void relink(const std::vector<SongNode*>& sorted);
+  // Deletes every node after `last` (all of them if it is null); songCount and totalRuntime
+  // are the caller's to set.
+  void cutAfter(SongNode* last);
 
   std::string title;
   std::int32_t songCount = 0;

@@ -1,0 +1,21 @@
+#include "console/export_command.h"
+
+#include <iostream>
+#include <string>
+
+#include "console/input.h"
+#include "files/export_writer.h"
+
+void writePlaylistsToFile(Playlists& playlists, ExportFileSystem& files) {
+  std::cout << "\nWRITE PLAY LISTS TO FILE\n";
+  const std::string filename = prompt("Filename: ");
+  if (filename.empty()) {
+    std::cout << "Error: Empty filename.\n";
+    return;
+  }
+  if (exportPlaylists(playlists, filename, files)) {
+    std::cout << "All play lists written to file.\n";
+  } else {
+    std::cout << "Error: Cannot write file.\n";
+  }
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "files/export_file_system.h"
+#include "model/playlist.h"
+
+// Menu option 9: asks for a file name and writes every playlist to that file through `files`
+// (files/export_writer.h: an existing file is replaced only by a whole new one). Reports
+// "Error: Empty filename." for an empty name and "Error: Cannot write file." when the file
+// could not be written whole; the playlists are never changed.
+void writePlaylistsToFile(Playlists& playlists, ExportFileSystem& files);

@@ -1,0 +1,42 @@
+#include "console/session_test_util.h"
+
+#include <stdlib.h>
+
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+RedirectedConsole::RedirectedConsole(std::streambuf* in, std::streambuf* out)
+    : oldIn(std::cin.rdbuf(in)), oldOut(std::cout.rdbuf(out)) {
+  std::cin.clear();
+  std::cout.clear();
+}
+
+RedirectedConsole::~RedirectedConsole() {
+  std::cin.rdbuf(oldIn);
+  std::cout.rdbuf(oldOut);
+  std::cin.clear();
+  std::cout.clear();
+}
+
+ScratchFolder::ScratchFolder() : previous(std::filesystem::current_path()) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "catalogue-test-XXXXXX").string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  folder = name.data();
+  std::filesystem::current_path(folder);
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  std::filesystem::current_path(previous, ignored);
+  std::filesystem::remove_all(folder, ignored);
+}
+
+void ScratchFolder::empty() const {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::filesystem::remove_all(entry.path());
+  }
+}

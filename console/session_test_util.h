@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <streambuf>
+
+// Points standard input and output at other buffers for as long as it lives, and back again
+// however the scope is left.
+class RedirectedConsole {
+ public:
+  RedirectedConsole(std::streambuf* in, std::streambuf* out);
+  RedirectedConsole(const RedirectedConsole&) = delete;
+  RedirectedConsole& operator=(const RedirectedConsole&) = delete;
+  ~RedirectedConsole();
+
+ private:
+  std::streambuf* oldIn;
+  std::streambuf* oldOut;
+};
+
+// A new, empty folder of its own (mkdtemp), made the working directory; on destruction the
+// previous working directory comes back and the folder is removed with all it holds.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  ~ScratchFolder();
+
+  const std::filesystem::path& path() const { return folder; }
+  // Removes everything the folder holds, so that the next run starts from the same place.
+  void empty() const;
+
+ private:
+  std::filesystem::path previous;
+  std::filesystem::path folder;
+};

@@ -1,0 +1,29 @@
+#include "files/file_sink.h"
+
+FileSink::FileSink(ExportFileSystem& files, int file) : files(files), file(file) {
+  setp(buffer.data(), buffer.data() + buffer.size());
+}
+
+bool FileSink::drain() {
+  const char* at = pbase();
+  while (!failed && at < pptr()) {
+    const long written = files.write(file, at, static_cast<std::size_t>(pptr() - at));
+    if (written <= 0) {
+      failed = true;
+    } else {
+      at += written;
+    }
+  }
+  setp(buffer.data(), buffer.data() + buffer.size());
+  return !failed;
+}
+
+FileSink::int_type FileSink::overflow(int_type c) {
+  if (!drain()) return traits_type::eof();
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  *pptr() = traits_type::to_char_type(c);
+  pbump(1);
+  return c;
+}
+
+int FileSink::sync() { return drain() ? 0 : -1; }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <array>
+#include <streambuf>
+
+#include "files/export_file_system.h"
+
+// An output stream buffer that gathers bytes and hands them to an ExportFileSystem in large
+// writes. After a write has failed, every later one fails too: a file is never written with a
+// gap in it. The file stays open; its owner closes it.
+class FileSink : public std::streambuf {
+ public:
+  FileSink(ExportFileSystem& files, int file);
+  FileSink(const FileSink&) = delete;
+  FileSink& operator=(const FileSink&) = delete;
+
+  // True while every byte handed over so far has been written or is waiting in the buffer.
+  bool good() const { return !failed; }
+
+ protected:
+  int_type overflow(int_type c) override;
+  int sync() override;
+
+ private:
+  // Writes out what the buffer holds; false, for good, once a write has failed.
+  bool drain();
+
+  ExportFileSystem& files;
+  int file;
+  bool failed = false;
+  std::array<char, 1 << 16> buffer{};
+};
