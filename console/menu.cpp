@@ -142,9 +142,9 @@ void runSession(Load load, ExportFileSystem& files, CommandObserver* observer) {
 
 }  // namespace
 
-void runCatalogue() {
+void runCatalogue(CommandObserver* observer) {
   PosixFileSystem files;
-  runSession([](Playlists& playlists) { loadStarterPlaylist(playlists); }, files, nullptr);
+  runSession([](Playlists& playlists) { loadStarterPlaylist(playlists); }, files, observer);
 }
 
 void runCatalogue(std::istream& starterFile, ExportFileSystem& files, CommandObserver* observer) {

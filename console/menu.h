@@ -21,7 +21,7 @@ class CommandObserver {
 // When memory runs out during a command, the command changes nothing, "Error: Not enough
 // memory." is its outcome and the menu comes back; a menu answer too long to hold shows the
 // menu again. The session ends early only when not even the starter playlist can be made.
-void runCatalogue();
+void runCatalogue(CommandObserver* observer = nullptr);
 // The same with the starter file's contents coming from `starterFile` and the export's files
 // going through `files`.
 void runCatalogue(std::istream& starterFile, ExportFileSystem& files,

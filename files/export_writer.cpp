@@ -91,16 +91,19 @@ bool exportPlaylists(const Playlists& playlists, const std::string& filename,
     return writeInPlace(playlists, filename, files);
   }
 
+  // Everything that allocates comes before the temporary file exists.
+  const std::string folder = folderOf(info.path);
+  const std::string prefix = temporaryPrefix(info.path);
   std::string temporaryName;
   bool folderRefuses = false;
-  const int file = files.createTemporary(temporaryPrefix(info.path), temporaryName, folderRefuses);
+  const int file = files.createTemporary(prefix, temporaryName, folderRefuses);
   if (file < 0) return folderRefuses && writeInPlace(playlists, filename, files);
-  TemporaryFile temporary(files, file, temporaryName);
+  TemporaryFile temporary(files, file, std::move(temporaryName));
   if (!writeAll(playlists, files, temporary.handle()) ||
       !files.setPermissions(temporary.handle(), info.permissions) ||
       !files.sync(temporary.handle()) || !temporary.close() || !temporary.placeAt(info.path)) {
     return false;
   }
-  files.syncFolder(folderOf(info.path));
+  files.syncFolder(folder);
   return true;
 }

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -54,14 +53,14 @@ ExportFileSystem::NameInfo PosixFileSystem::inspect(const std::string& name) {
 
 int PosixFileSystem::createTemporary(const std::string& prefix, std::string& name,
                                      bool& folderRefuses) {
-  std::vector<char> pattern(prefix.begin(), prefix.end());
-  for (char c : {'X', 'X', 'X', 'X', 'X', 'X', '\0'}) pattern.push_back(c);
+  // The name is made whole first: once the file exists, nothing may fail before it is named.
+  std::string pattern = prefix + "XXXXXX";
   const int file = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (file < 0) {
     folderRefuses = errno == EACCES || errno == EPERM || errno == EROFS;
     return -1;
   }
-  name.assign(pattern.data());
+  name.swap(pattern);
   return file;
 }
 

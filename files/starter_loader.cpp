@@ -7,7 +7,6 @@
 #include <iostream>
 #include <memory>
 #include <new>
-#include <sstream>
 #include <string>
 
 #include "files/line_reader.h"
@@ -42,30 +41,39 @@ void readStarterRecords(std::istream& in, Playlist& playlist) {
   }
 }
 
-void loadStarterPlaylist(Playlists& playlists) {
-  // Anything but a regular file, or a symlink to one, counts as missing and is never opened:
-  // a FIFO would keep start-up waiting for a writer, a device such as /dev/zero would be read
-  // without end.
-  struct stat status {};
-  if (::stat("Metal.txt", &status) != 0 || !S_ISREG(status.st_mode)) {
-    std::istringstream noFile;
-    loadStarterPlaylist(playlists, noFile);
-    return;
-  }
-  std::ifstream inFile("Metal.txt");
-  loadStarterPlaylist(playlists, inFile);
-}
+namespace {
 
-void loadStarterPlaylist(Playlists& playlists, std::istream& inFile) {
+// Makes the "Metal" playlist, fills it with `read` and appends it. When memory runs out while
+// reading, the songs read so far stay and the user is told.
+template <typename Read>
+void loadWith(Playlists& playlists, Read read) {
   std::cout << "Loading play list from Metal.txt...\n";
   playlists.reserve(playlists.size() + 1);  // so that the append below cannot fail
   auto playlist = std::make_unique<Playlist>("Metal");
   bool complete = true;
   try {
-    readStarterRecords(inFile, *playlist);
+    read(*playlist);
   } catch (const std::bad_alloc&) {
-    complete = false;  // the songs read so far stay
+    complete = false;
   }
   playlists.push_back(playlist.release());
   if (!complete) std::cout << "Error: Not enough memory.\n";
+}
+
+}  // namespace
+
+void loadStarterPlaylist(Playlists& playlists) {
+  loadWith(playlists, [](Playlist& playlist) {
+    // Anything but a regular file, or a symlink to one, counts as missing and is never opened:
+    // a FIFO would keep start-up waiting for a writer, a device such as /dev/zero would be read
+    // without end.
+    struct stat status {};
+    if (::stat("Metal.txt", &status) != 0 || !S_ISREG(status.st_mode)) return;
+    std::ifstream inFile("Metal.txt");
+    readStarterRecords(inFile, playlist);
+  });
+}
+
+void loadStarterPlaylist(Playlists& playlists, std::istream& inFile) {
+  loadWith(playlists, [&](Playlist& playlist) { readStarterRecords(inFile, playlist); });
 }

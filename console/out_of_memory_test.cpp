@@ -1,0 +1,266 @@
+// Every recorded session, run in this process again and again: the first run fails the first
+// allocation, the next the second, and so on, until a run meets no failure. After every
+// command the catalogue must be sound, a command that ran out of memory must have left it
+// exactly as it was, the user must have been told, and no run may leak.
+//
+// This executable replaces the global operator new and delete, so it holds no other tests.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <new>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/menu.h"
+#include "console/session_test_util.h"
+#include "files/export_writer.h"
+
+namespace {
+
+// The allocator's state. Single-threaded, like the program.
+struct Allocations {
+  long long counted = 0;   // allocations since the run began, while not paused
+  long long failAt = 0;    // the allocation to fail; 0: none
+  bool failed = false;     // the failure has been injected in this run
+  long long live = 0;      // allocations not yet freed
+  int paused = 0;          // the test's own work is neither counted nor failed
+} allocations;
+
+void* allocate(std::size_t size) {
+  if (allocations.paused == 0 && ++allocations.counted == allocations.failAt) {
+    allocations.failed = true;
+    throw std::bad_alloc();
+  }
+  void* memory = std::malloc(size == 0 ? 1 : size);
+  if (memory == nullptr) throw std::bad_alloc();
+  ++allocations.live;
+  return memory;
+}
+
+void release(void* memory) noexcept {
+  if (memory == nullptr) return;
+  --allocations.live;
+  std::free(memory);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return allocate(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
+}
+void operator delete(void* memory) noexcept { release(memory); }
+void operator delete[](void* memory) noexcept { release(memory); }
+void operator delete(void* memory, std::size_t) noexcept { release(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { release(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { release(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { release(memory); }
+
+namespace {
+
+// While it lives, allocations are neither counted nor failed: the test's own bookkeeping.
+struct Paused {
+  Paused() { ++allocations.paused; }
+  ~Paused() { --allocations.paused; }
+  Paused(const Paused&) = delete;
+  Paused& operator=(const Paused&) = delete;
+};
+
+// Standard output into a block reserved up front, so that writing never allocates.
+class FixedOutput : public std::streambuf {
+ public:
+  explicit FixedOutput(std::size_t capacity) : block(capacity) {
+    setp(block.data(), block.data() + block.size());
+  }
+  std::string text() const { return std::string(pbase(), pptr()); }
+
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }  // beyond: dropped
+
+ private:
+  std::vector<char> block;
+};
+
+// The whole catalogue as text: the number of playlists and the export of all of them.
+std::string snapshot(const Playlists& playlists) {
+  std::ostringstream out;
+  out << playlists.size() << " playlists\n";
+  writePlaylists(playlists, out);
+  return out.str();
+}
+
+// Checks the catalogue around every command.
+class CheckingObserver : public CommandObserver {
+ public:
+  void beforeCommand(const Playlists& playlists) override {
+    const Paused paused;
+    before = snapshot(playlists);
+    ++commands;
+  }
+  void afterCommand(const Playlists& playlists, bool outOfMemory) override {
+    const Paused paused;
+    for (const Playlist* playlist : playlists) {
+      EXPECT_TRUE(playlist->isConsistent()) << "command " << commands << ", " << playlist->getTitle();
+    }
+    if (outOfMemory) {
+      ++abandoned;
+      EXPECT_EQ(before, snapshot(playlists)) << "command " << commands << " changed the catalogue";
+    }
+  }
+
+  int commands = 0;
+  int abandoned = 0;
+
+ private:
+  std::string before;
+};
+
+const std::filesystem::path kSessions = SESSIONS_DIR;
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// One recorded session, ready to be played again and again.
+struct SessionCase {
+  std::filesystem::path folder;
+  std::string input;
+  std::string expectedOutput;
+
+  explicit SessionCase(std::filesystem::path caseFolder) : folder(std::move(caseFolder)) {
+    expectedOutput = readFile(folder / "stdout");
+    if (std::filesystem::exists(folder / "stdin.sh")) {
+      const ScratchFolder scratch;
+      const std::string command = "bash '" + (folder / "stdin.sh").string() + "' > stdin";
+      if (std::system(command.c_str()) != 0) ADD_FAILURE() << command;
+      input = readFile("stdin");
+    } else {
+      input = readFile(folder / "stdin");
+    }
+  }
+
+  // Puts the case's starter file and other files into the working directory.
+  void prepare() const {
+    using std::filesystem::copy_options;
+    const auto options = copy_options::recursive | copy_options::copy_symlinks;
+    if (std::filesystem::symlink_status(folder / "Metal.txt").type() !=
+        std::filesystem::file_type::not_found) {
+      std::filesystem::copy(folder / "Metal.txt", "Metal.txt", options);
+    }
+    if (std::filesystem::is_directory(folder / "before")) {
+      std::filesystem::copy(folder / "before", ".", options);
+    }
+    if (std::filesystem::exists(folder / "setup.sh")) {
+      const std::string command = "bash '" + (folder / "setup.sh").string() + "'";
+      if (std::system(command.c_str()) != 0) ADD_FAILURE() << command;
+    }
+  }
+};
+
+struct RunResult {
+  std::string output;
+  bool failureInjected = false;
+  long long allocationsCounted = 0;
+  int abandonedCommands = 0;
+};
+
+// Plays the session once, failing allocation `failAt` (0: none), and checks what must hold.
+// What the library keeps for good is made in the first run, so that one is not checked for
+// leaks.
+RunResult play(const SessionCase& session, const ScratchFolder& scratch, long long failAt,
+               bool checkLeaks = true) {
+  RunResult result;
+  {
+    const Paused paused;
+    scratch.empty();
+    session.prepare();
+  }
+  std::istringstream input(session.input);
+  FixedOutput output(session.expectedOutput.size() * 2 + (1 << 20));
+  const long long liveBefore = allocations.live;
+  {
+    CheckingObserver observer;
+    allocations.counted = 0;
+    allocations.failed = false;
+    allocations.failAt = failAt;
+    {
+      const RedirectedConsole console(input.rdbuf(), &output);
+      runCatalogue(&observer);
+    }
+    allocations.failAt = 0;
+    result.abandonedCommands = observer.abandoned;
+  }
+  result.failureInjected = allocations.failed;
+  result.allocationsCounted = allocations.counted;
+  if (checkLeaks) {
+    EXPECT_EQ(liveBefore, allocations.live) << "a leak";
+  }
+  const Paused paused;
+  result.output = output.text();
+  return result;
+}
+
+class OutOfMemoryTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(OutOfMemoryTest, EveryAllocationCanFail) {
+  const SessionCase session(kSessions / GetParam());
+  const ScratchFolder scratch;
+  // A first run without failure warms up what the library keeps for good, and must give the
+  // recorded output.
+  const RunResult clean = play(session, scratch, 0, false);
+  ASSERT_EQ(session.expectedOutput, clean.output);
+  // Every allocation of the clean run fails once; a run that takes another road with more
+  // allocations goes on until one meets no failure.
+  long long failAt = 1;
+  for (;; ++failAt) {
+    SCOPED_TRACE(testing::Message() << "allocation " << failAt << " fails");
+    const RunResult run = play(session, scratch, failAt);
+    if (!run.failureInjected && failAt > clean.allocationsCounted) break;
+    if (run.failureInjected) {
+      EXPECT_NE(std::string::npos, run.output.find("Error: Not enough memory.\n"))
+          << "the user was not told";
+    }
+    if (HasFailure()) break;
+  }
+  RecordProperty("AllocationPoints", std::to_string(failAt - 1));
+  std::cout << GetParam() << ": " << failAt - 1 << " allocation points, all survived\n";
+}
+
+std::vector<std::string> sessionNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(kSessions)) {
+    if (entry.is_directory()) names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string testName(const testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, OutOfMemoryTest, testing::ValuesIn(sessionNames()), testName);
+
+}  // namespace
