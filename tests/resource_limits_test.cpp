@@ -1,0 +1,159 @@
+// The real program under the limits a user can meet: memory that runs out (setrlimit
+// RLIMIT_AS, as `ulimit -v` sets it) and a file-size limit (RLIMIT_FSIZE, as `ulimit -f`). The
+// session must go on, keep every song it could hold, and leave earlier files whole.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int count(const std::string& text, const std::string& part) {
+  int found = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++found;
+  }
+  return found;
+}
+
+struct Outcome {
+  int exitCode = -1;  // -1: killed by a signal, or no end within the time limit
+  std::string output;
+};
+
+class ResourceLimitsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/catalogue-limits-XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(name));
+    folder = name;
+    std::ofstream(folder / "Metal.txt") << "Song\nBand\n60\n";
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+
+  // Runs the program in the scratch folder on `input`, under `limit` for `resource`.
+  Outcome run(const std::string& input, int resource, rlim_t limit) const {
+    std::ofstream(folder / "stdin", std::ios::binary) << input;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const rlimit bound{limit, limit};
+      const int in = ::open((folder / "stdin").c_str(), O_RDONLY);
+      const int out = ::open((folder / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (in < 0 || out < 0 || ::chdir(folder.c_str()) != 0 || ::dup2(in, 0) < 0 ||
+          ::dup2(out, 1) < 0 || ::setrlimit(resource, &bound) != 0) {
+        ::_exit(126);
+      }
+      ::execl(CATALOGUE_BINARY, CATALOGUE_BINARY, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    Outcome outcome;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        ADD_FAILURE() << "no end within 60 s";
+        return outcome;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
+    outcome.output = readFile(folder / "stdout");
+    return outcome;
+  }
+
+  std::filesystem::path folder;
+};
+
+constexpr rlim_t kMemory = 64 << 20;  // address space: the program's own few MiB and some room
+
+// AddressSanitizer reserves far more address space than any such limit allows.
+#ifdef CATALOGUE_SANITIZED
+#define SKIP_WHERE_SANITIZED() GTEST_SKIP() << "address space limits do not work with ASan"
+#else
+#define SKIP_WHERE_SANITIZED() static_cast<void>(0)
+#endif
+
+TEST_F(ResourceLimitsTest, ALineTooLongToHoldIsDroppedAndTheSessionGoesOn) {
+  SKIP_WHERE_SANITIZED();
+  const std::string huge(100 << 20, 'x');
+  const Outcome outcome = run("8\n0\n" + huge + "\nArtist\n0 3 0\n" +  // the title: too long
+                                  "7\n" + huge + "\n" +                // a playlist title too
+                                  "9\nout.txt\n0\n",
+                              RLIMIT_AS, kMemory);
+  EXPECT_EQ(0, outcome.exitCode);
+  // Option 8 still read all three lines; the export after it came from the right line.
+  EXPECT_NE(std::string::npos,
+            outcome.output.find("Title: Artist: Time (hours <space> minutes <space> seconds): "
+                                "Error: Not enough memory.\n\nNUMBER OF PLAY LISTS: 1\n"));
+  EXPECT_NE(std::string::npos,
+            outcome.output.find("Play list title: Error: Not enough memory.\n\nNUMBER OF PLAY "
+                                "LISTS: 1\n"));
+  EXPECT_NE(std::string::npos, outcome.output.find("All play lists written to file.\n"));
+  EXPECT_EQ("List:\tMetal\t0:1:0\nSong\nBand\n60\n\n", readFile(folder / "out.txt"));
+}
+
+TEST_F(ResourceLimitsTest, AddingSongsUntilMemoryRunsOutKeepsEverySongAdded) {
+  SKIP_WHERE_SANITIZED();
+  const std::string artist(1 << 20, 'a');  // a megabyte a song, so memory soon runs out
+  std::string input;
+  constexpr int kSongs = 120;
+  for (int i = 0; i < kSongs; ++i) {
+    input += "8\n0\nT" + std::to_string(i) + "\n" + artist + "\n0 0 1\n";
+  }
+  // Remove a few, which gives memory back, then export.
+  for (int i = 0; i < 8; ++i) input += "5\n0\nT" + std::to_string(i) + "\n";
+  input += "9\nout.txt\n0\n";
+  const Outcome outcome = run(input, RLIMIT_AS, kMemory);
+  EXPECT_EQ(0, outcome.exitCode);
+  const int added = count(outcome.output, "Song added.\n");
+  const int refused = count(outcome.output, "Error: Not enough memory.\n");
+  EXPECT_GT(added, 8);
+  EXPECT_GT(refused, 0);
+  EXPECT_EQ(kSongs, added + refused);
+  EXPECT_EQ(8, count(outcome.output, "Song removed.\n"));
+  ASSERT_NE(std::string::npos, outcome.output.find("All play lists written to file.\n"));
+  // Every song that was added and not removed is in the file, and the total counts them.
+  const std::string file = readFile(folder / "out.txt");
+  EXPECT_EQ(added - 8, count(file, "\n" + artist + "\n"));
+  const int seconds = 60 + added - 8;
+  EXPECT_EQ(0U, file.find("List:\tMetal\t0:" + std::to_string(seconds / 60) + ":" +
+                          std::to_string(seconds % 60) + "\n"));
+}
+
+TEST_F(ResourceLimitsTest, AFileSizeLimitFailsTheExportAndLeavesTheEarlierFileWhole) {
+  std::ofstream(folder / "out.txt") << "an earlier export\n";
+  std::string input;
+  const std::string artist(10000, 'a');  // the export is far beyond the limit, the output not
+  for (int i = 0; i < 10; ++i) input += "8\n0\nT" + std::to_string(i) + "\n" + artist + "\n0 0 1\n";
+  input += "9\nout.txt\n0\n";
+  const Outcome outcome = run(input, RLIMIT_FSIZE, 32 << 10);
+  EXPECT_EQ(0, outcome.exitCode);  // the limit is a failed write, not the end of the program
+  EXPECT_EQ(1, count(outcome.output, "Error: Cannot write file.\n"));
+  EXPECT_EQ("an earlier export\n", readFile(folder / "out.txt"));
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    static_cast<void>(entry);
+    ++files;
+  }
+  EXPECT_EQ(4, files);  // Metal.txt, stdin, stdout, out.txt: no temporary file left
+}
+
+}  // namespace
