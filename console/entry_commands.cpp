@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iostream>
-#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -25,9 +24,8 @@ void createPlaylist(Playlists& playlists) {
     std::cout << "Error: Duplicate title.\n";
     return;
   }
-  auto playlist = std::make_unique<Playlist>(title);
-  playlists.push_back(playlist.get());  // if this cannot grow the collection, nothing changed
-  playlist.release();
+  playlists.reserve(playlists.size() + 1);  // so that, once the playlist exists, nothing fails
+  playlists.push_back(new Playlist(title));
   std::cout << "Play list added.\n";
 }
 

@@ -26,11 +26,11 @@ namespace {
 
 // The allocator's state. Single-threaded, like the program.
 struct Allocations {
-  long long counted = 0;   // allocations since the run began, while not paused
-  long long failAt = 0;    // the allocation to fail; 0: none
-  bool failed = false;     // the failure has been injected in this run
-  long long live = 0;      // allocations not yet freed
-  int paused = 0;          // the test's own work is neither counted nor failed
+  long long counted = 0;  // allocations since the run began, while not paused
+  long long failAt = 0;   // the allocation to fail; 0: none
+  bool failed = false;    // the failure has been injected in this run
+  long long live = 0;     // allocations not yet freed
+  int paused = 0;         // the test's own work is neither counted nor failed
 } allocations;
 
 void* allocate(std::size_t size) {
@@ -115,7 +115,8 @@ class CheckingObserver : public CommandObserver {
   void afterCommand(const Playlists& playlists, bool outOfMemory) override {
     const Paused paused;
     for (const Playlist* playlist : playlists) {
-      EXPECT_TRUE(playlist->isConsistent()) << "command " << commands << ", " << playlist->getTitle();
+      EXPECT_TRUE(playlist->isConsistent())
+          << "command " << commands << ", " << playlist->getTitle();
     }
     if (outOfMemory) {
       ++abandoned;

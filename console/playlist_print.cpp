@@ -50,7 +50,7 @@ class TableWriter {
 
  private:
   std::ostream& out;
-  char block[1 << 14];
+  char block[1 << 14] = {};
   std::size_t used = 0;
 };
 

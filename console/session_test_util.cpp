@@ -1,11 +1,9 @@
 #include "console/session_test_util.h"
 
-#include <stdlib.h>
-
+#include <cstdlib>
 #include <iostream>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 RedirectedConsole::RedirectedConsole(std::streambuf* in, std::streambuf* out)
     : oldIn(std::cin.rdbuf(in)), oldOut(std::cout.rdbuf(out)) {
@@ -21,11 +19,9 @@ RedirectedConsole::~RedirectedConsole() {
 }
 
 ScratchFolder::ScratchFolder() : previous(std::filesystem::current_path()) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "catalogue-test-XXXXXX").string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
+  std::string name = (std::filesystem::temp_directory_path() / "catalogue-test-XXXXXX").string();
   if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  folder = name.data();
+  folder = name;
   std::filesystem::current_path(folder);
 }
 

@@ -1,13 +1,13 @@
 #include "files/export_writer.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -44,8 +44,16 @@ TEST(ExportWriterTest, BlocksFollowTheCollectionAndTheChain) {
 // fill up after a given number of bytes.
 class FaultyFileSystem : public PosixFileSystem {
  public:
-  enum Operation { kCreateTemporary, kOpenInPlace, kWrite, kSetPermissions, kSync, kClose,
-                   kRename, kOperationCount };
+  enum Operation {
+    kCreateTemporary,
+    kOpenInPlace,
+    kWrite,
+    kSetPermissions,
+    kSync,
+    kClose,
+    kRename,
+    kOperationCount
+  };
 
   Operation failing = kOperationCount;  // none
   int failingCall = 1;                  // the how-manyth call of it fails

@@ -23,7 +23,7 @@ std::uint32_t newFilePermissions() {
 // The file a symlink leads to, through any number of links; the name itself if that fails.
 std::string resolved(const std::string& name) {
   const std::unique_ptr<char, decltype(&std::free)> path(::realpath(name.c_str(), nullptr),
-                                                          &std::free);
+                                                         &std::free);
   return path != nullptr ? std::string(path.get()) : name;
 }
 

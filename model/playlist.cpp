@@ -48,8 +48,8 @@ bool Playlist::removeSong(std::string wanted) {  // NOLINT(performance-unnecessa
   --songCount;
   // The total is rebuilt from whole seconds, so it comes out normalised again; the difference
   // is worked out in 64 bits, so a total beyond 32 bits stays exact.
-  totalRuntime = Time::fromExactSeconds(totalRuntime.exactSeconds() -
-                                        node->song.getRuntime().exactSeconds());
+  totalRuntime =
+      Time::fromExactSeconds(totalRuntime.exactSeconds() - node->song.getRuntime().exactSeconds());
   delete node;
   return true;
 }
@@ -97,6 +97,6 @@ bool Playlist::isConsistent() const {
     previous = node;
     ++count;
   }
-  return tail == previous && count == songCount && index.size() == static_cast<std::size_t>(count) &&
-         totalRuntime.exactSeconds() == seconds;
+  return tail == previous && count == songCount &&
+         index.size() == static_cast<std::size_t>(count) && totalRuntime.exactSeconds() == seconds;
 }
