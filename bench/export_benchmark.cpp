@@ -1,0 +1,51 @@
+// Option 9 at library scale: the export of 1,000,000 songs written in place through a file
+// stream, as a plain program would, against the export that replaces the file only once the
+// new one is whole and synced. Both write into the working directory, over a file that is
+// already there.
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "bench/library_data.h"
+#include "files/export_writer.h"
+#include "files/posix_file_system.h"
+
+namespace {
+
+constexpr const char* kFile = "export-benchmark.txt";
+
+struct Library {
+  std::vector<std::unique_ptr<Playlist>> lists;
+  Playlists playlists;
+
+  explicit Library(std::size_t songs) {
+    lists.push_back(std::make_unique<Playlist>("Library"));
+    for (const Song& song : zipfLibrary(songs)) lists.back()->addSong(song);
+    playlists.push_back(lists.back().get());
+  }
+};
+
+void BM_ExportInPlace(benchmark::State& state) {
+  const Library library(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    std::ofstream out(kFile, std::ios::trunc);
+    writePlaylists(library.playlists, out);
+    out.close();
+    benchmark::DoNotOptimize(out.fail());
+  }
+}
+BENCHMARK(BM_ExportInPlace)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ExportReplacing(benchmark::State& state) {
+  const Library library(static_cast<std::size_t>(state.range(0)));
+  PosixFileSystem files;
+  for (auto _ : state) benchmark::DoNotOptimize(exportPlaylists(library.playlists, kFile, files));
+}
+BENCHMARK(BM_ExportReplacing)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
