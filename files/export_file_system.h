@@ -21,6 +21,8 @@ class ExportFileSystem {
     // The permission bits the written file must end with: the replaced file's own, or, for a
     // new file, those an ordinary new file would get.
     std::uint32_t permissions = 0;
+    // Whether the user may write the file that is there.
+    bool writable = true;
     // The file itself: for a symlink to a regular file the file it leads to, else the name.
     std::string path;
   };

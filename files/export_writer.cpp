@@ -28,7 +28,13 @@ bool writeInPlace(const Playlists& playlists, const std::string& filename,
                   ExportFileSystem& files) {
   const int file = files.openInPlace(filename);
   if (file < 0) return false;
-  const bool written = writeAll(playlists, files, file);
+  bool written = false;
+  try {
+    written = writeAll(playlists, files, file);
+  } catch (...) {
+    files.close(file);
+    throw;
+  }
   return files.close(file) && written;
 }
 
@@ -90,6 +96,8 @@ bool exportPlaylists(const Playlists& playlists, const std::string& filename,
   if (info.kind == ExportFileSystem::Kind::kOther) {
     return writeInPlace(playlists, filename, files);
   }
+  // A file the user may not write stays as it is, though its folder would let it be replaced.
+  if (info.kind == ExportFileSystem::Kind::kRegularFile && !info.writable) return false;
 
   // Everything that allocates comes before the temporary file exists.
   const std::string folder = folderOf(info.path);

@@ -16,6 +16,7 @@ void writePlaylists(const Playlists& playlists, std::ostream& out);
 // "<name>.unfinished-export-XXXXXX", synced, given the old file's permissions and renamed over
 // it. On any failure the temporary file is removed and the old file is left as it was. A name
 // that is not a regular file (a device, a FIFO), or a file in a folder that allows no new
-// file, is written in place. A name holding a NUL byte is refused: no file could have it.
+// file, is written in place. A file the user may not write is refused, as opening it would
+// be. A name holding a NUL byte is refused: no file could have it.
 bool exportPlaylists(const Playlists& playlists, const std::string& filename,
                      ExportFileSystem& files);

@@ -60,6 +60,13 @@ class FaultyFileSystem : public PosixFileSystem {
   bool folderRefuses = false;           // with kCreateTemporary: the folder takes no new file
   long long bytesUntilFull = -1;        // -1: the disk never fills
   int calls[kOperationCount] = {};
+  bool readOnly = false;  // the user may not write the file that is there
+
+  NameInfo inspect(const std::string& name) override {
+    NameInfo info = PosixFileSystem::inspect(name);
+    if (readOnly) info.writable = false;
+    return info;
+  }
 
   int createTemporary(const std::string& prefix, std::string& name, bool& refuses) override {
     if (fails(kCreateTemporary)) {
@@ -201,6 +208,12 @@ TEST_F(ExportReplaceTest, NamesThatAreNoRegularFileAreWrittenInPlace) {
   EXPECT_FALSE(exportPlaylists(playlists, std::string("songs.txt\0x", 11), files));
   EXPECT_FALSE(exportPlaylists(playlists, "no such folder/songs.txt", files));
   EXPECT_FALSE(exportPlaylists(playlists, ".", files));
+  expectPreviousUntouched();
+
+  // A file the user may not write stays as it is, though the folder would let it be replaced.
+  FaultyFileSystem readOnly;
+  readOnly.readOnly = true;
+  EXPECT_FALSE(exportPlaylists(playlists, "songs.txt", readOnly));
   expectPreviousUntouched();
 
   // A folder that takes no new file: the file there is written in place, as it must be.

@@ -46,6 +46,7 @@ ExportFileSystem::NameInfo PosixFileSystem::inspect(const std::string& name) {
   }
   info.kind = Kind::kRegularFile;
   info.permissions = static_cast<std::uint32_t>(target.st_mode) & 07777U;
+  info.writable = ::access(name.c_str(), W_OK) == 0;
   struct stat link {};
   if (::lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) info.path = resolved(name);
   return info;
