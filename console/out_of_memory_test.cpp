@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "console/menu.h"
-#include "console/session_test_util.h"
 #include "files/export_writer.h"
+#include "tests/test_util.h"
 
 namespace {
 
@@ -191,7 +191,7 @@ RunResult play(const SessionCase& session, const ScratchFolder& scratch, long lo
   RunResult result;
   {
     const Paused paused;
-    scratch.empty();
+    scratch.wipe();
     session.prepare();
   }
   std::istringstream input(session.input);

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "console/menu.h"
-#include "console/session_test_util.h"
 #include "files/posix_file_system.h"
+#include "tests/test_util.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "console/session_test_util.h"
 #include "files/posix_file_system.h"
+#include "tests/test_util.h"
 
 namespace {
 

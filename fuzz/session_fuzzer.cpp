@@ -10,8 +10,8 @@
 #include <string>
 
 #include "console/menu.h"
-#include "console/session_test_util.h"
 #include "files/export_file_system.h"
+#include "tests/test_util.h"
 
 namespace {
 

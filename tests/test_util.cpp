@@ -1,4 +1,4 @@
-#include "console/session_test_util.h"
+#include "tests/test_util.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -31,7 +31,7 @@ ScratchFolder::~ScratchFolder() {
   std::filesystem::remove_all(folder, ignored);
 }
 
-void ScratchFolder::empty() const {
+void ScratchFolder::wipe() const {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     std::filesystem::remove_all(entry.path());
   }

@@ -1,5 +1,7 @@
 #pragma once
 
+// Helpers shared by the in-process tests and the fuzz target.
+
 #include <filesystem>
 #include <streambuf>
 
@@ -28,7 +30,7 @@ class ScratchFolder {
 
   const std::filesystem::path& path() const { return folder; }
   // Removes everything the folder holds, so that the next run starts from the same place.
-  void empty() const;
+  void wipe() const;
 
  private:
   std::filesystem::path previous;
