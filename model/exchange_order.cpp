@@ -6,6 +6,63 @@
 
 #include "model/flat_hash_index.h"
 
+// Why the order below is the exchange sort's.
+//
+// The exchange sort runs an outer position from the front; the song there is "at hand", and an
+// inner position sweeps every later song: each one strictly smaller than the song at hand is
+// swapped with it. So the song at hand only ever gets smaller during a sweep, and each swap
+// drops the song that was at hand where the smaller one lay.
+//
+// Fix one key v and call its songs the own songs. Only their order among themselves is left
+// to find: every own song ends after every smaller song and before every larger one.
+//
+// Lemma 1: songs with larger keys can be left out. While a larger song is at hand, the sweep
+// passes only songs larger than v until it meets the first song of key v or smaller, which it
+// swaps to the outer position; the songs it passed over lie between the two places and are
+// all larger than v. So a larger song never changes the order in which the songs of keys up
+// to v stand, and a sweep that starts at a larger song goes on, for them, exactly as a sweep
+// that starts at the first of them after it.
+//
+// Lemma 2: all smaller keys can be taken as one. An own song at hand is swapped with any
+// smaller song; a smaller song at hand is never swapped with an own song. Swaps between two
+// smaller songs change which smaller song lies where, but not where smaller songs lie. The
+// smaller songs before the first own song never meet an own song at all.
+//
+// So take the songs from the first own song on, without larger ones: k own songs and m smaller
+// ones, each a step of a walk in their order, numbered from 1. The outer position goes through
+// the same steps.
+//
+// Lemma 3: for each of the first m steps the song at hand is an own song, and that step swaps
+// the next smaller song not yet moved to the front with it: the song at hand goes where that
+// smaller song lay. (Step t's place holds an own song: either it always did, or it held one of
+// the first t - 1 smaller songs, which an earlier step replaced by its song at hand. The t-th
+// smaller song lies after it, as step 1 is an own song, and only own songs, which are never
+// swapped with one another, lie between.) So the first m steps move the m smaller songs
+// forward in their order, and the song at hand at step j lands where the j-th smaller song
+// lay. After step m no smaller song is left behind the outer position, and the song at hand
+// at each later step stays there.
+//
+// That makes a queue: at an own song's step the song at hand is that song; at the j-th smaller
+// song's step it is the song at hand of step j, which is the queue's front if every song at
+// hand of steps 1 to m goes to the queue's back. Steps after m give the final order.
+//
+// Worked example, artists B A B A B A for the songs b1 a1 b2 a2 b3 a3; take v = B, so k = 3 and
+// m = 3:
+//   step 1  b1 (own)      at hand b1, step <= m: to the queue   queue b1
+//   step 2  a1 (smaller)  at hand b1 (front),    to the queue   queue b1
+//   step 3  b2 (own)      at hand b2,            to the queue   queue b1 b2
+//   step 4  a2 (smaller)  at hand b1 (front),    placed: b1
+//   step 5  b3 (own)      at hand b3,            placed: b3
+//   step 6  a3 (smaller)  at hand b2 (front),    placed: b2
+// The exchange sort indeed ends a1 a2 a3 b1 b3 b2.
+//
+// Lemma 4: the first m steps cost O(k log k) however large m is. In them the queue is a ring
+// of at most k songs with a moving front: an own song goes in just before the front, a run of
+// smaller songs only moves the front on by its length. Inserting at a known place in a list
+// that never loses an entry can be done offline: take the insertions last to first, and each
+// lands in the free slot whose rank among the free slots is its index; a Fenwick tree finds
+// that slot. The steps after m then read the ring from its front.
+
 namespace {
 
 // Counts marked positions: how many lie below a position, and where the k-th one lies, in
@@ -62,13 +119,13 @@ struct GroupKeyOf {
 };
 
 KeyGroups groupByKey(const std::vector<std::string_view>& keys) {
-  const auto n = static_cast<std::uint32_t>(keys.size());
+  const auto songCount = static_cast<std::uint32_t>(keys.size());
   // Each distinct key is copied once, so that telling keys apart reads a short local list
   // rather than wherever the key's first song sits.
   std::vector<std::string> groupKeys;
   FlatHashIndex<std::uint32_t, GroupKeyOf, kNoGroup> groupOfKey(GroupKeyOf{&groupKeys});
-  std::vector<std::uint32_t> groupOfPosition(n);
-  for (std::uint32_t p = 0; p < n; ++p) {
+  std::vector<std::uint32_t> groupOfPosition(songCount);
+  for (std::uint32_t p = 0; p < songCount; ++p) {
     std::uint32_t group = groupOfKey.find(keys[p]);
     if (group == kNoGroup) {
       group = static_cast<std::uint32_t>(groupKeys.size());
@@ -88,63 +145,90 @@ KeyGroups groupByKey(const std::vector<std::string_view>& keys) {
   // Groups are numbered by rank from here on. A counting sort by rank keeps the positions of
   // each group ascending.
   KeyGroups groups;
-  groups.rankOf.resize(n);
+  groups.rankOf.resize(songCount);
   groups.begin.assign(groupCount + 1, 0);
-  for (std::uint32_t p = 0; p < n; ++p) {
+  for (std::uint32_t p = 0; p < songCount; ++p) {
     groups.rankOf[p] = rank[groupOfPosition[p]];
     ++groups.begin[groups.rankOf[p] + 1];
   }
   std::partial_sum(groups.begin.begin(), groups.begin.end(), groups.begin.begin());
   std::vector<std::uint32_t> next(groups.begin.begin(), groups.begin.end() - 1);
-  groups.positions.resize(n);
-  for (std::uint32_t p = 0; p < n; ++p) groups.positions[next[groups.rankOf[p]]++] = p;
+  groups.positions.resize(songCount);
+  for (std::uint32_t p = 0; p < songCount; ++p) groups.positions[next[groups.rankOf[p]]++] = p;
   return groups;
 }
 
-// Works out the final order of the songs of one key at a time, keys ascending.
-//
-// For one key, merge its positions with the positions of smaller keys that lie after the
-// first of them; call m the number of the latter. Walking the merged sequence with a queue of
-// this key's songs: at one of its own positions the song is the one there, at a smaller key's
-// position it is the song taken from the front of the queue. Among the first m steps that song
-// goes to the back of the queue; after them it goes to the output. A run of smaller positions
-// inside the first m steps only rotates the queue, and the queue only ever grows at its back,
-// just before its front; so the first m steps become a list of insertions at known indices,
-// resolved at the end by placing them in reverse, each into the free slot its index names.
+// Works out the final order of the songs of one key at a time, keys ascending, as the walk of
+// the comment at the top describes: first it plans (the queue's insertions during the first m
+// steps, and what the later steps take), then it resolves the queue and writes the order.
 class KeyOrderer {
  public:
-  // `own` holds the key's k positions, ascending; runAfter[i] counts the smaller keys'
-  // positions between own[i] and own[i + 1] (or the end).
-  void append(const std::uint32_t* own, const std::uint32_t* runAfter, std::uint32_t k,
+  // `own` holds the key's positions, ascending; smallerAfter[i] counts the smaller keys'
+  // songs between own[i] and own[i + 1] (or the end).
+  void append(const std::uint32_t* own, const std::uint32_t* smallerAfter, std::uint32_t ownCount,
               std::vector<std::uint32_t>& order) {
-    std::uint64_t m = 0;
-    for (std::uint32_t i = 0; i < k; ++i) m += runAfter[i];
-    if (m == 0 || k == 1) {  // nothing smaller follows, or a lone song: it stays in place
-      order.insert(order.end(), own, own + k);
+    std::uint64_t smallerCount = 0;  // m: the smaller songs after the first own one
+    for (std::uint32_t i = 0; i < ownCount; ++i) smallerCount += smallerAfter[i];
+    if (smallerCount == 0 || ownCount == 1) {  // nothing to swap with, or a lone song
+      order.insert(order.end(), own, own + ownCount);
       return;
     }
+    plan(own, smallerAfter, ownCount, smallerCount);
+    resolveQueue();
+    emit(order);
+  }
+
+ private:
+  // A song going into the queue during the first m steps, just before its front: at `index`
+  // of the ring as it stands then.
+  struct Insertion {
+    std::uint32_t index;
+    std::uint32_t position;
+  };
+  // What one step after the m-th, and the run of smaller songs after it, place: the own song
+  // at `ownPosition` unless that is kNoOwnSong, then `fromQueue` songs off the queue's front.
+  struct LaterSteps {
+    std::uint32_t ownPosition;
+    std::uint32_t fromQueue;
+  };
+  static constexpr std::uint32_t kNoOwnSong = 0xFFFFFFFFU;
+
+  void plan(const std::uint32_t* own, const std::uint32_t* smallerAfter, std::uint32_t ownCount,
+            std::uint64_t smallerCount) {
     insertions.clear();
-    tail.clear();
+    later.clear();
     std::uint64_t step = 0;
     std::uint64_t queued = 0;
-    std::uint64_t front = 0;  // index of the queue's front in the list as it stands
-    for (std::uint32_t i = 0; i < k; ++i) {
+    front = 0;  // where the queue's front lies in the ring as it stands
+    for (std::uint32_t i = 0; i < ownCount; ++i) {
       ++step;
-      if (step <= m) {
+      if (step <= smallerCount) {
         const std::uint64_t at = queued == 0 ? 0 : front;  // the back is just before the front
         insertions.push_back({static_cast<std::uint32_t>(at), own[i]});
         ++queued;
         front = (at + 1) % queued;
       } else {
-        tail.push_back({true, own[i]});
+        later.push_back({own[i], 0});
       }
-      const std::uint64_t run = runAfter[i];
-      const std::uint64_t rotating = step < m ? std::min(run, m - step) : 0;
-      if (rotating > 0) front = (front + rotating) % queued;
-      if (run > rotating) tail.push_back({false, static_cast<std::uint32_t>(run - rotating)});
+      // The smaller songs after this own song: those within the first m steps turn the ring,
+      // the others take songs off it.
+      const std::uint64_t run = smallerAfter[i];
+      const std::uint64_t turning = step < smallerCount ? std::min(run, smallerCount - step) : 0;
+      if (turning > 0) front = (front + turning) % queued;
+      if (run > turning) {
+        const auto taken = static_cast<std::uint32_t>(run - turning);
+        if (step > smallerCount) {
+          later.back().fromQueue = taken;  // the own song just placed is followed by the run
+        } else {
+          later.push_back({kNoOwnSong, taken});  // the run reaches past step m
+        }
+      }
       step += run;
     }
+  }
 
+  // The ring as the first m steps leave it, from the insertions taken last to first.
+  void resolveQueue() {
     const auto size = static_cast<std::uint32_t>(insertions.size());
     queue.assign(size, 0);
     freeSlots.markAll(size);
@@ -154,65 +238,58 @@ class KeyOrderer {
       queue[slot] = insertions[t].position;
       freeSlots.add(slot, -1);
     }
-    for (const Tail& entry : tail) {
-      if (entry.own) {
-        order.push_back(entry.value);
-        continue;
-      }
-      for (std::uint32_t r = 0; r < entry.value; ++r) {
-        order.push_back(queue[front]);
-        front = (front + 1) % size;
+  }
+
+  void emit(std::vector<std::uint32_t>& order) {
+    const auto size = static_cast<std::uint32_t>(queue.size());
+    auto at = static_cast<std::uint32_t>(front);
+    for (const LaterSteps& steps : later) {
+      if (steps.ownPosition != kNoOwnSong) order.push_back(steps.ownPosition);
+      for (std::uint32_t taken = 0; taken < steps.fromQueue; ++taken) {
+        order.push_back(queue[at]);
+        at = (at + 1) % size;
       }
     }
   }
 
- private:
-  struct Insertion {
-    std::uint32_t index;
-    std::uint32_t position;
-  };
-  // After the first m steps: an own position (taken as is) or a run of pops from the queue.
-  struct Tail {
-    bool own;
-    std::uint32_t value;  // the position, or the length of the run
-  };
   // Kept from one key to the next, so that many small keys cost no allocations.
   std::vector<Insertion> insertions;
-  std::vector<Tail> tail;
+  std::vector<LaterSteps> later;
   std::vector<std::uint32_t> queue;
+  std::uint64_t front = 0;
   FenwickTree freeSlots;
 };
 
 }  // namespace
 
 std::vector<std::uint32_t> exchangeSortOrder(const std::vector<std::string_view>& keys) {
-  const auto n = static_cast<std::uint32_t>(keys.size());
+  const auto songCount = static_cast<std::uint32_t>(keys.size());
   const KeyGroups groups = groupByKey(keys);
   const auto groupCount = static_cast<std::uint32_t>(groups.begin.size() - 1);
 
   // One sweep over the positions counts, for each, the smaller keys' songs before it; the
   // difference between two positions of one key is the run of smaller songs between them.
-  std::vector<std::uint32_t> smallerBefore(n);
+  std::vector<std::uint32_t> smallerBefore(songCount);
   FenwickTree seen(groupCount);
-  for (std::uint32_t p = 0; p < n; ++p) {
+  for (std::uint32_t p = 0; p < songCount; ++p) {
     smallerBefore[p] = static_cast<std::uint32_t>(seen.countBelow(groups.rankOf[p]));
     seen.add(groups.rankOf[p], 1);
   }
 
   std::vector<std::uint32_t> order;
-  order.reserve(n);
-  std::vector<std::uint32_t> runAfter;
+  order.reserve(songCount);
+  std::vector<std::uint32_t> smallerAfter;
   KeyOrderer orderer;
-  for (std::uint32_t g = 0; g < groupCount; ++g) {
-    const std::uint32_t* own = groups.positions.data() + groups.begin[g];
-    const std::uint32_t k = groups.begin[g + 1] - groups.begin[g];
-    const std::uint32_t smallerInAll = groups.begin[g];
-    runAfter.resize(k);
-    for (std::uint32_t i = 0; i < k; ++i) {
-      const std::uint32_t upTo = i + 1 < k ? smallerBefore[own[i + 1]] : smallerInAll;
-      runAfter[i] = upTo - smallerBefore[own[i]];
+  for (std::uint32_t group = 0; group < groupCount; ++group) {
+    const std::uint32_t* own = groups.positions.data() + groups.begin[group];
+    const std::uint32_t ownCount = groups.begin[group + 1] - groups.begin[group];
+    const std::uint32_t smallerInAll = groups.begin[group];
+    smallerAfter.resize(ownCount);
+    for (std::uint32_t i = 0; i < ownCount; ++i) {
+      const std::uint32_t upTo = i + 1 < ownCount ? smallerBefore[own[i + 1]] : smallerInAll;
+      smallerAfter[i] = upTo - smallerBefore[own[i]];
     }
-    orderer.append(own, runAfter.data(), k, order);
+    orderer.append(own, smallerAfter.data(), ownCount, order);
   }
   return order;
 }

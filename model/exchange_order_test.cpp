@@ -36,6 +36,7 @@ TEST(ExchangeOrderTest, KnownTieOrders) {
       {{}, {}},
       {{"B", "B", "A"}, {2, 1, 0}},
       {{"B", "A", "B", "A"}, {1, 3, 2, 0}},
+      {{"B", "A", "B", "A", "B", "A"}, {1, 3, 5, 0, 4, 2}},  // the worked example of the .cpp
       {{"same", "same", "same"}, {0, 1, 2}},
       {{"b", "a", "B", "ab"}, {2, 1, 3, 0}},
   };
