@@ -1,6 +1,7 @@
 #include "model/leading_number.h"
 
 #include <charconv>
+#include <limits>
 #include <system_error>
 
 namespace {
