@@ -1,13 +1,24 @@
 #!/usr/bin/env python3
-"""Times whole console sessions at library scale.
+"""Times whole console sessions and sets each beside its floor.
 
-For each N it writes a starter file and a session for standard input, runs the program on
-them in a scratch folder under /usr/bin/time -v, and prints the wall time and the peak memory.
-The session: add N songs to one playlist (artists spread like a Zipf law), sort by artist, sort
-by title, create a playlist and copy into it twice, find 1,000 titles, remove 1,000, print the
-playlist, export everything, exit.
+The floor is the cost of just moving the session's bytes on this machine, measured in the same
+run: reading its input (`cat input > /dev/null`) plus writing what the program printed to a
+file on the same disk (`cat output > copy`). The program's own output goes to a file there too.
+On shared machines ratios to the floor say more than times.
 
-    bench/session_benchmark.py PROGRAM [N ...]      (default N: 10000 100000 1000000)
+Sessions:
+  library N      add N songs to one playlist (artists spread like a Zipf law), sort by artist,
+                 sort by title, create a playlist and copy into it twice, find 1,000 titles,
+                 remove 1,000, print the playlist, export everything, exit; also reports the
+                 peak memory per song held
+  playlists P    create P playlists, add 10 songs to each (option 8), copy between random
+                 playlists P times, find 1,000 titles, exit
+  create P       create P playlists, then find one title, exit
+
+    bench/session_benchmark.py PROGRAM [SESSION ...]
+        SESSION is library:N, playlists:P or create:P
+        (default: library:10000 library:100000 library:1000000 playlists:10000
+                  create:10000 create:100000)
 """
 
 import bisect
@@ -17,6 +28,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 
 
 def zipf_artists(count, distinct, rng):
@@ -27,10 +39,14 @@ def zipf_artists(count, distinct, rng):
     return [bisect.bisect_left(cumulative, rng.random() * total) for _ in range(count)]
 
 
-def write_session(folder, n, rng):
+def write_starter(folder):
     with open(os.path.join(folder, "Metal.txt"), "w") as starter:
         for i in range(10):
             starter.write(f"Starter song {i}\nStarter band\n{200 + i}\n")
+
+
+def library_session(n, rng):
+    """The lines of the library session, the songs held at its peak and their text bytes."""
     titles = [f"Track {i:07d} of the library" for i in range(n)]
     rng.shuffle(titles)
     artists = zipf_artists(n, max(1, n // 10), rng)
@@ -47,49 +63,101 @@ def write_session(folder, n, rng):
     for title in probes:
         lines += ["5", "0", title]
     lines += ["1", "0", "9", "export.txt", "0"]
-    with open(os.path.join(folder, "session.in"), "w") as session:
-        session.write("\n".join(lines) + "\n")
     # Songs held at the peak: the playlist and its copy.
-    return 2 * n, 2 * text_bytes
+    return lines, 2 * n, 2 * text_bytes
 
 
-def timed(program, folder, session):
-    """Runs the program on one session; gives its wall time in seconds and peak memory in bytes."""
-    with open(os.path.join(folder, session)) as stdin:
-        result = subprocess.run(
-            ["/usr/bin/time", "-v", program], cwd=folder, stdin=stdin,
-            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True)
-    report = result.stderr
-    wall = re.search(r"Elapsed \(wall clock\) time.*: (?:(\d+):)?(\d+):([\d.]+)", report)
-    seconds = int(wall.group(1) or 0) * 3600 + int(wall.group(2)) * 60 + float(wall.group(3))
-    peak_kib = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", report).group(1))
+def playlists_session(count, rng):
+    lines = []
+    for p in range(count):
+        lines += ["7", f"Playlist {p:06d}"]
+    for p in range(count):
+        for s in range(10):
+            lines += ["8", str(p + 1), f"Song {p:06d}-{s}", f"Artist {s}", f"0 3 {s}"]
+    for _ in range(count):
+        source, destination = rng.randrange(count + 1), rng.randrange(count + 1)
+        lines += ["6", str(source), str(destination)]
+    for _ in range(1000):
+        lines += ["4", f"Song {rng.randrange(count):06d}-{rng.randrange(10)}"]
+    return lines
+
+
+def create_session(count):
+    lines = []
+    for p in range(count):
+        lines += ["7", f"Playlist {p:06d}"]
+    return lines + ["4", "Nothing by this title"]
+
+
+def timed_run(command, stdin_path, stdout_path, cwd, measure_memory=False):
+    """Wall time in seconds, and the peak memory in bytes when asked for."""
+    prefix = ["/usr/bin/time", "-v"] if measure_memory else []
+    with open(stdin_path, "rb") as stdin, open(stdout_path, "wb") as stdout:
+        start = time.perf_counter()
+        result = subprocess.run(prefix + command, cwd=cwd, stdin=stdin, stdout=stdout,
+                                stderr=subprocess.PIPE, text=True, check=True)
+        seconds = time.perf_counter() - start
+    if not measure_memory:
+        return seconds, None
+    peak_kib = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", result.stderr).group(1))
     return seconds, peak_kib * 1024
 
 
-def run(program, n):
-    rng = random.Random(n)
-    with tempfile.TemporaryDirectory() as folder:
-        held, text_bytes = write_session(folder, n, rng)
-        with open(os.path.join(folder, "empty.in"), "w") as empty:
-            empty.write("0\n")
-        _, baseline = timed(program, folder, "empty.in")  # the program with its starter only
-        seconds, peak = timed(program, folder, "session.in")
-        export_size = os.path.getsize(os.path.join(folder, "export.txt"))
-    per_song = (peak - baseline - text_bytes) / held
-    print(f"{n:>9} songs  {seconds:7.2f} s  peak {peak / 2**20:8.1f} MiB  "
-          f"{per_song:6.0f} bytes per song held beyond its text and the program's own "
-          f"{baseline / 2**20:.1f} MiB  (export {export_size} bytes)")
-    return seconds
+def floor(folder, session, output):
+    """Reading the input and writing the output once, on the same disk."""
+    read, _ = timed_run(["cat"], session, os.devnull, folder)
+    copy = os.path.join(folder, "floor-copy.out")
+    written, _ = timed_run(["cat"], output, copy, folder)
+    os.remove(copy)
+    return read + written
+
+
+def run(program, kind, size):
+    rng = random.Random(size)
+    with tempfile.TemporaryDirectory(dir=os.getcwd()) as folder:
+        write_starter(folder)
+        held = text_bytes = None
+        if kind == "library":
+            lines, held, text_bytes = library_session(size, rng)
+        elif kind == "playlists":
+            lines = playlists_session(size, rng)
+        else:
+            lines = create_session(size)
+        session = os.path.join(folder, "session.in")
+        output = os.path.join(folder, "session.out")
+        with open(session, "w") as out:
+            out.write("\n".join(lines + ["0"]) + "\n")
+        empty = os.path.join(folder, "empty.in")
+        with open(empty, "w") as out:
+            out.write("0\n")
+        _, baseline = timed_run([program], empty, os.devnull, folder, measure_memory=True)
+        seconds, peak = timed_run([program], session, output, folder, measure_memory=True)
+        bottom = floor(folder, session, output)
+        report = (f"{kind}:{size:<8} {seconds:8.2f} s  floor {bottom:6.3f} s  "
+                  f"{seconds / bottom:6.1f}x floor  peak {peak / 2**20:7.1f} MiB  "
+                  f"output {os.path.getsize(output) / 2**20:.0f} MiB")
+        if held:
+            per_song = (peak - baseline - text_bytes) / held
+            report += (f"  {per_song:4.0f} bytes per song held beyond its text and the "
+                       f"program's own {baseline / 2**20:.1f} MiB")
+        print(report, flush=True)
+        return seconds
 
 
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     program = os.path.abspath(sys.argv[1])
-    sizes = [int(arg) for arg in sys.argv[2:]] or [10000, 100000, 1000000]
-    times = [run(program, n) for n in sizes]
-    for (small, t_small), (large, t_large) in zip(zip(sizes, times), zip(sizes[1:], times[1:])):
-        print(f"time at {large} over time at {small}: {t_large / t_small:.1f}")
+    sessions = sys.argv[2:] or ["library:10000", "library:100000", "library:1000000",
+                                "playlists:10000", "create:10000", "create:100000"]
+    times = {}
+    for session in sessions:
+        kind, size = session.split(":")
+        times[(kind, int(size))] = run(program, kind, int(size))
+    for (kind, size), seconds in times.items():
+        larger = (kind, size * 10)
+        if larger in times:
+            print(f"{kind} at {size * 10} over {kind} at {size}: {times[larger] / seconds:.1f}")
 
 
 if __name__ == "__main__":

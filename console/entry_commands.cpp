@@ -1,6 +1,5 @@
 #include "console/entry_commands.h"
 
-#include <algorithm>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -9,18 +8,14 @@
 #include "console/input.h"
 #include "console/time_line.h"
 
-void createPlaylist(Playlists& playlists) {
+void createPlaylist(Playlists& playlists, PlaylistTitles& titles) {
   std::cout << "\nCREATE PLAY LIST\n";
   const std::string title = prompt("Play list title: ");
   if (title.empty()) {
     std::cout << "Error: Empty title.\n";
     return;
   }
-  // Titles are compared byte for byte; case and blanks count.
-  const bool taken = std::any_of(playlists.begin(), playlists.end(), [&](const Playlist* playlist) {
-    return playlist->getTitle() == title;
-  });
-  if (taken) {
+  if (titles.taken(title)) {
     std::cout << "Error: Duplicate title.\n";
     return;
   }

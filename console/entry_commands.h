@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "console/collection_lookups.h"
 #include "model/playlist.h"
 
 // Menu options 7 and 8. Every outcome is one line on the console. When memory runs out, they
@@ -9,7 +10,8 @@
 
 // Option 7: asks for a title and appends a new, empty playlist with it. Refuses an empty title
 // ("Error: Empty title.") and one that a playlist already has ("Error: Duplicate title.").
-void createPlaylist(Playlists& playlists);
+// `titles` is kept for the collection.
+void createPlaylist(Playlists& playlists, PlaylistTitles& titles);
 
 // Option 8: asks for a title, an artist and a time line, then adds the song to the playlist at
 // `index`, a position that selectPlaylist returned. Refuses an empty title or artist ("Error:

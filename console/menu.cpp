@@ -19,10 +19,15 @@
 
 namespace {
 
-// What the commands work on: the collection, and the file system the export writes through.
+// What the commands work on: the collection with what is kept beside it, and the file system
+// the export writes through.
 struct Session {
+  explicit Session(ExportFileSystem& files) : files(files) {}
+
   Playlists playlists;
   ExportFileSystem& files;
+  PlaylistTitles titles{playlists};
+  SelectionListing listing{playlists};
 };
 
 // Each runner returns false when standard input ended at a selection prompt, which ends the
@@ -32,7 +37,7 @@ using Runner = bool (*)(Session& session);
 // Commands that work on one playlist: the loop asks for it first.
 template <auto handler>
 bool afterSelection(Session& session) {
-  const std::optional<std::uint32_t> index = selectPlaylist(session.playlists);
+  const std::optional<std::uint32_t> index = selectPlaylist(session.playlists, session.listing);
   if (!index) return false;
   handler(session.playlists, *index);
   return true;
@@ -44,7 +49,14 @@ bool withoutSelection(Session& session) {
   return true;
 }
 
-bool moveBetweenPlaylists(Session& session) { return moveSongs(session.playlists); }
+bool moveBetweenPlaylists(Session& session) {
+  return moveSongs(session.playlists, session.listing);
+}
+
+bool newPlaylist(Session& session) {
+  createPlaylist(session.playlists, session.titles);
+  return true;
+}
 
 bool exportEverything(Session& session) {
   writePlaylistsToFile(session.playlists, session.files);
@@ -64,7 +76,7 @@ const MenuOption kMenu[] = {
     {"4 - Find a song from all play lists", withoutSelection<findSong>},
     {"5 - Remove a song from a play list", afterSelection<removeSongFromPlaylist>},
     {"6 - Move songs to another play list", moveBetweenPlaylists},  // asks for both itself
-    {"7 - Create a play list", withoutSelection<createPlaylist>},
+    {"7 - Create a play list", newPlaylist},
     {"8 - Add a song to a play list", afterSelection<addSongToPlaylist>},
     {"9 - Write all play lists to file", exportEverything},
 };
@@ -129,7 +141,7 @@ void runMenu(Session& session, CommandObserver* observer) {
 // the starter playlist exists there is nothing to keep, and the session ends.
 template <typename Load>
 void runSession(Load load, ExportFileSystem& files, CommandObserver* observer) {
-  Session session{Playlists(), files};
+  Session session(files);
   try {
     load(session.playlists);
   } catch (const std::bad_alloc&) {

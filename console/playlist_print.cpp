@@ -1,79 +1,41 @@
 #include <charconv>
-#include <cstring>
 #include <ostream>
-#include <string_view>
 
+#include "files/block_writer.h"
 #include "model/playlist.h"
 
 namespace {
 
-// Gathers the table in a block on the stack and hands it to the stream in large pieces, so
-// that printing allocates nothing: it cannot run out of memory after a sort has been done.
-class TableWriter {
- public:
-  explicit TableWriter(std::ostream& out) : out(out) {}
-  TableWriter(const TableWriter&) = delete;
-  TableWriter& operator=(const TableWriter&) = delete;
-  ~TableWriter() { flush(); }
-
-  void text(std::string_view bytes) {
-    if (bytes.size() > sizeof block - used) {
-      flush();
-      if (bytes.size() > sizeof block) {
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return;
-      }
-    }
-    std::memcpy(block + used, bytes.data(), bytes.size());
-    used += bytes.size();
-  }
-
-  // A field holds its text followed by blanks up to `width` bytes; a longer text is written
-  // whole and the next field starts right after it.
-  void field(std::string_view bytes, std::size_t width) {
-    static constexpr char kBlanks[] = "                                                  ";
-    static_assert(sizeof kBlanks - 1 == 50, "blanks for the widest field");
-    text(bytes);
-    if (bytes.size() < width) text(std::string_view(kBlanks, width - bytes.size()));
-  }
-
-  // A terminal sees each line as soon as it is complete.
-  void endLine() {
-    text("\n");
-    if ((out.flags() & std::ios::unitbuf) != 0) flush();
-  }
-
-  void flush() {
-    out.write(block, static_cast<std::streamsize>(used));
-    used = 0;
-  }
-
- private:
-  std::ostream& out;
-  char block[1 << 14] = {};
-  std::size_t used = 0;
-};
-
 // hours:minutes:seconds, in plain decimal.
-std::string_view formatTime(const Time& time, char (&buffer)[40]) {
-  char* end = buffer + sizeof buffer;
-  char* at = std::to_chars(buffer, end, time.hours).ptr;
-  *at++ = ':';
-  at = std::to_chars(at, end, time.minutes).ptr;
-  *at++ = ':';
-  at = std::to_chars(at, end, time.seconds).ptr;
-  return std::string_view(buffer, static_cast<std::size_t>(at - buffer));
+void writeTime(BlockWriter& writer, const Time& time) {
+  writer.number(time.hours);
+  writer.text(":");
+  writer.number(time.minutes);
+  writer.text(":");
+  writer.number(time.seconds);
+}
+
+// The running-time cell, which is a field of 10 like the others: composed first, then padded.
+void writeTimeField(BlockWriter& writer, const Time& time) {
+  char cell[40];
+  std::size_t length = 0;
+  for (const std::int32_t part : {time.hours, time.minutes, time.seconds}) {
+    if (length > 0) cell[length++] = ':';
+    const char* end = std::to_chars(cell + length, cell + sizeof cell, part).ptr;
+    length = static_cast<std::size_t>(end - cell);
+  }
+  writer.field(std::string_view(cell, length), 10);
 }
 
 }  // namespace
 
+// Printing allocates nothing, so it cannot run out of memory after a sort has been done.
 void Playlist::print(std::ostream& out) const {
-  char timeText[40];
-  TableWriter table(out);
+  BlockWriter table(out);
   table.text("Playlist: ");
   table.text(title);
   table.text(" - Total Runtime: ");
-  table.text(formatTime(totalRuntime, timeText));
+  writeTime(table, totalRuntime);
   table.endLine();
   table.endLine();
   table.field("Title", 50);
@@ -83,7 +45,7 @@ void Playlist::print(std::ostream& out) const {
   for (const SongNode* node = head; node != nullptr; node = node->next) {
     table.field(node->song.titleText(), 50);
     table.field(node->song.artistText(), 20);
-    table.field(formatTime(node->song.getRuntime(), timeText), 10);
+    writeTimeField(table, node->song.getRuntime());
     table.endLine();
   }
 }

@@ -12,11 +12,8 @@ namespace {
 constexpr std::uint32_t kNoPosition = 4294967295U;
 }  // namespace
 
-std::optional<std::uint32_t> selectPlaylist(Playlists playlists) {
-  std::cout << "\nSELECT A PLAY LIST: \n";
-  for (std::size_t position = 0; position < playlists.size(); ++position) {
-    std::cout << position << " - " << playlists[position]->getTitle() << '\n';
-  }
+std::optional<std::uint32_t> selectPlaylist(Playlists playlists, SelectionListing& listing) {
+  std::cout << "\nSELECT A PLAY LIST: \n" << listing.text();  // every playlist in one write
   for (;;) {
     std::optional<std::string> tempOption;
     try {

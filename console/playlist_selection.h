@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "console/collection_lookups.h"
 #include "model/playlist.h"
 
 // Lists every playlist as "position - title" and asks until a position below their number is
@@ -10,4 +11,5 @@
 // with no playlist are refused alike ("Error: Invalid playlist.") and only the prompt is
 // repeated; so is an answer too long to hold in memory ("Error: Not enough memory."). Returns
 // std::nullopt once standard input has ended: the session is then over.
-std::optional<std::uint32_t> selectPlaylist(Playlists playlists);
+// The listing comes from `listing`, which is kept for the collection.
+std::optional<std::uint32_t> selectPlaylist(Playlists playlists, SelectionListing& listing);

@@ -18,12 +18,12 @@ void removeSongFromPlaylist(Playlists playlists, std::uint32_t index) {
   }
 }
 
-bool moveSongs(Playlists& playlists) {
+bool moveSongs(Playlists& playlists, SelectionListing& listing) {
   std::cout << "\nSELECTING SOURCE PLAY LIST\n";
-  const std::optional<std::uint32_t> source = selectPlaylist(playlists);
+  const std::optional<std::uint32_t> source = selectPlaylist(playlists, listing);
   if (!source) return false;
   std::cout << "\nSELECTING DESTINATION PLAY LIST\n";
-  const std::optional<std::uint32_t> destination = selectPlaylist(playlists);
+  const std::optional<std::uint32_t> destination = selectPlaylist(playlists, listing);
   if (!destination) return false;
   if (*source == *destination) {
     std::cout << "Error: Source and destination cannot be the same.\n";

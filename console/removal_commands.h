@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "console/collection_lookups.h"
 #include "model/playlist.h"
 
 // Menu options 5 and 6. Every outcome is one line on the console.
@@ -14,4 +15,4 @@ void removeSongFromPlaylist(Playlists playlists, std::uint32_t index);
 // whose title the destination lacks to the destination's end; the source keeps its songs.
 // Returns false, having copied nothing, when standard input ended at either selection prompt:
 // the session is then over.
-bool moveSongs(Playlists& playlists);
+bool moveSongs(Playlists& playlists, SelectionListing& listing);

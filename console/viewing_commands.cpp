@@ -34,9 +34,10 @@ void findSong(Playlists playlists) {  // NOLINT(performance-unnecessary-value-pa
   // An empty line is looked up like any other title.
   const std::string songTitle = prompt("Song title: ");
   std::int32_t hits = 0;
+  const HashedTitle wanted(songTitle);  // hashed once, however many playlists there are
   for (const Playlist* playlist : playlists) {
-    if (playlist->hasSong(songTitle)) {
-      std::cout << "Song found at " << playlist->getTitle() << " play list.\n";
+    if (playlist->hasSong(wanted)) {
+      std::cout << "Song found at " << playlist->titleText() << " play list.\n";
       ++hits;
     }
   }

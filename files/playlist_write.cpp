@@ -1,14 +1,26 @@
 #include <ostream>
 
+#include "files/block_writer.h"
 #include "model/playlist.h"
 
 // Lines end with '\n' rather than a flush each: the caller flushes once and checks the stream.
 void Playlist::writeTo(std::ostream& out) const {
-  out << "List:\t" << title << '\t' << totalRuntime.hours << ':' << totalRuntime.minutes << ':'
-      << totalRuntime.seconds << '\n';
+  BlockWriter block(out);
+  block.text("List:\t");
+  block.text(title);
+  block.text("\t");
+  block.number(totalRuntime.hours);
+  block.text(":");
+  block.number(totalRuntime.minutes);
+  block.text(":");
+  block.number(totalRuntime.seconds);
+  block.text("\n");
   for (const SongNode* node = head; node != nullptr; node = node->next) {
-    out << node->song.titleText() << '\n'
-        << node->song.artistText() << '\n'
-        << node->song.getRuntime().toSeconds() << '\n';
+    block.text(node->song.titleText());
+    block.text("\n");
+    block.text(node->song.artistText());
+    block.text("\n");
+    block.number(node->song.getRuntime().toSeconds());
+    block.text("\n");
   }
 }

@@ -16,10 +16,14 @@ class FlatHashIndex {
  public:
   explicit FlatHashIndex(KeyOf keyOf = KeyOf()) : keyOf(std::move(keyOf)) {}
 
+  // What find hashes a key to; worked out once, it serves for finding the key in many indexes.
+  static std::uint64_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
   // The value with exactly this key (byte for byte), or kFree.
-  Value find(std::string_view key) const {
+  Value find(std::string_view key) const { return find(key, hashOf(key)); }
+  // The same, for a key whose hashOf is known.
+  Value find(std::string_view key, std::uint64_t hash) const {
     if (slots.empty()) return kFree;
-    const std::uint64_t hash = hashOf(key);
     for (std::size_t i = hash & mask(); slots[i].value != kFree; i = (i + 1) & mask()) {
       if (slots[i].hash == hash && keyOf(slots[i].value) == key) return slots[i].value;
     }
@@ -74,7 +78,6 @@ class FlatHashIndex {
     Value value = kFree;
   };
 
-  static std::uint64_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
   std::size_t mask() const { return slots.size() - 1; }
 
   void place(const Slot& slot) {

@@ -18,6 +18,10 @@ bool Playlist::hasSong(std::string wanted) const {  // NOLINT(performance-unnece
   return index.find(wanted) != nullptr;
 }
 
+bool Playlist::hasSong(const HashedTitle& wanted) const {
+  return index.find(wanted.text, wanted.hash) != nullptr;
+}
+
 bool Playlist::addSong(Song song) {
   if (index.find(song.titleText()) != nullptr) return false;
   append(std::move(song));

@@ -28,7 +28,9 @@ class Playlist {
   // Appends a copy of `song` at the tail; returns false, changing nothing, if its title is here.
   bool addSong(Song song);
   bool hasSong(std::string title) const;  // exact match: case and blanks count
-  bool removeSong(std::string title);     // false if no song has this title; never allocates
+  // The same for a title hashed once, to be looked up in many playlists.
+  bool hasSong(const HashedTitle& title) const;
+  bool removeSong(std::string title);  // false if no song has this title; never allocates
   // Appends a copy of each song whose title the destination lacks, in order: all or none.
   void copySongsTo(Playlist& destination) const;
 
@@ -44,6 +46,7 @@ class Playlist {
   void writeTo(std::ostream& out) const;  // the export block: files/playlist_write.cpp
 
   std::string getTitle() const { return title; }
+  const std::string& titleText() const { return title; }  // a view without a copy
   std::int32_t getSongCount() const { return songCount; }
   Time getTotalRuntime() const { return totalRuntime; }
   const SongNode* getHead() const { return head; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "model/flat_hash_index.h"
@@ -11,3 +12,10 @@ struct TitleOfNode {
 
 // A playlist's nodes by their songs' titles; the titles are read from the nodes themselves.
 using TitleIndex = FlatHashIndex<SongNode*, TitleOfNode, nullptr>;
+
+// A title with its hash, worked out once, for looking it up in many playlists.
+struct HashedTitle {
+  explicit HashedTitle(std::string_view text) : text(text), hash(TitleIndex::hashOf(text)) {}
+  std::string_view text;
+  std::uint64_t hash;
+};
