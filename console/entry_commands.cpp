@@ -19,7 +19,9 @@ void createPlaylist(Playlists& playlists, PlaylistTitles& titles) {
     std::cout << "Error: Duplicate title.\n";
     return;
   }
-  playlists.reserve(playlists.size() + 1);  // so that, once the playlist exists, nothing fails
+  // Room first, so that once the playlist exists nothing can fail; grown by doubling, as
+  // push_back would, so that many playlists cost no more than they must.
+  if (playlists.size() == playlists.capacity()) playlists.reserve(2 * playlists.size() + 1);
   playlists.push_back(new Playlist(title));
   std::cout << "Play list added.\n";
 }
