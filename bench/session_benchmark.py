@@ -15,16 +15,18 @@ Sessions:
                  playlists P times, find 1,000 titles, exit
   create P       create P playlists, then find one title, exit
 
-    bench/session_benchmark.py PROGRAM [SESSION ...]
+    [REPEATS=3] bench/session_benchmark.py PROGRAM [SESSION ...]
         SESSION is library:N, playlists:P or create:P
         (default: library:10000 library:100000 library:1000000 playlists:10000
-                  create:10000 create:100000)
+                  create:10000 create:100000); each runs REPEATS times, and the medians of
+        its times and of its floor's are reported
 """
 
 import bisect
 import os
 import random
 import re
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -112,7 +114,7 @@ def floor(folder, session, output):
     return read + written
 
 
-def run(program, kind, size):
+def run(program, kind, size, repeats):
     rng = random.Random(size)
     with tempfile.TemporaryDirectory(dir=os.getcwd()) as folder:
         write_starter(folder)
@@ -131,8 +133,13 @@ def run(program, kind, size):
         with open(empty, "w") as out:
             out.write("0\n")
         _, baseline = timed_run([program], empty, os.devnull, folder, measure_memory=True)
-        seconds, peak = timed_run([program], session, output, folder, measure_memory=True)
-        bottom = floor(folder, session, output)
+        # The median of a few runs each, the program's and the floor's taken in turn.
+        runs, floors = [], []
+        for _ in range(repeats):
+            seconds, peak = timed_run([program], session, output, folder, measure_memory=True)
+            runs.append(seconds)
+            floors.append(floor(folder, session, output))
+        seconds, bottom = statistics.median(runs), statistics.median(floors)
         report = (f"{kind}:{size:<8} {seconds:8.2f} s  floor {bottom:6.3f} s  "
                   f"{seconds / bottom:6.1f}x floor  peak {peak / 2**20:7.1f} MiB  "
                   f"output {os.path.getsize(output) / 2**20:.0f} MiB")
@@ -148,12 +155,13 @@ def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     program = os.path.abspath(sys.argv[1])
+    repeats = int(os.environ.get("REPEATS", "3"))
     sessions = sys.argv[2:] or ["library:10000", "library:100000", "library:1000000",
                                 "playlists:10000", "create:10000", "create:100000"]
     times = {}
     for session in sessions:
         kind, size = session.split(":")
-        times[(kind, int(size))] = run(program, kind, int(size))
+        times[(kind, int(size))] = run(program, kind, int(size), repeats)
     for (kind, size), seconds in times.items():
         larger = (kind, size * 10)
         if larger in times:
