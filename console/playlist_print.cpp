@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "files/block_writer.h"
+#include "model/chain_walk.h"
 #include "model/playlist.h"
 
 namespace {
@@ -42,10 +43,10 @@ void Playlist::print(std::ostream& out) const {
   table.field("Artist", 20);
   table.field("Runtime", 10);
   table.endLine();
-  for (const SongNode* node = head; node != nullptr; node = node->next) {
+  walkChain(head, [&table](const SongNode* node) {
     table.field(node->song.titleText(), 50);
     table.field(node->song.artistText(), 20);
     writeTimeField(table, node->song.getRuntime());
     table.endLine();
-  }
+  });
 }

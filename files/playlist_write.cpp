@@ -1,6 +1,7 @@
 #include <ostream>
 
 #include "files/block_writer.h"
+#include "model/chain_walk.h"
 #include "model/playlist.h"
 
 // Lines end with '\n' rather than a flush each: the caller flushes once and checks the stream.
@@ -15,12 +16,12 @@ void Playlist::writeTo(std::ostream& out) const {
   block.text(":");
   block.number(totalRuntime.seconds);
   block.text("\n");
-  for (const SongNode* node = head; node != nullptr; node = node->next) {
+  walkChain(head, [&block](const SongNode* node) {
     block.text(node->song.titleText());
     block.text("\n");
     block.text(node->song.artistText());
     block.text("\n");
     block.number(node->song.getRuntime().toSeconds());
     block.text("\n");
-  }
+  });
 }

@@ -2,15 +2,12 @@
 
 #include <utility>
 
+#include "model/chain_walk.h"
+
 Playlist::Playlist(std::string title) : title(std::move(title)) {}
 
 Playlist::~Playlist() {
-  SongNode* node = head;
-  while (node != nullptr) {
-    SongNode* next = node->next;
-    delete node;
-    node = next;
-  }
+  walkChain(head, [](const SongNode* node) { delete node; });
 }
 
 // The title comes by value, as callers hand it over.
@@ -64,12 +61,12 @@ void Playlist::copySongsTo(Playlist& destination) const {
   const std::int32_t countBefore = destination.songCount;
   const Time totalBefore = destination.totalRuntime;
   try {
-    for (const SongNode* node = head; node != nullptr; node = node->next) {
+    walkChain(head, [&destination](const SongNode* node) {
       // A title already there is skipped without a word, and without copying the song.
       if (destination.index.find(node->song.titleText()) == nullptr) {
         destination.append(node->song);
       }
-    }
+    });
   } catch (...) {
     // All or nothing: the songs appended so far go again.
     destination.cutAfter(lastBefore);

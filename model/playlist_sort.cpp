@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/chain_walk.h"
 #include "model/exchange_order.h"
 #include "model/playlist.h"
 
@@ -41,7 +42,7 @@ bool titleBefore(const TitleKey& a, const TitleKey& b) {
 void Playlist::sortByTitle() {
   std::vector<TitleKey> keys;
   keys.reserve(static_cast<std::size_t>(songCount));
-  for (SongNode* node = head; node != nullptr; node = node->next) keys.push_back(titleKey(node));
+  walkChain(head, [&keys](SongNode* node) { keys.push_back(titleKey(node)); });
   // Titles are distinct, so any sort gives the exchange sort's result.
   std::sort(keys.begin(), keys.end(), titleBefore);
   std::vector<SongNode*> sorted(keys.size());

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "model/song_node.h"
+
+// Asks the processor to start fetching a node's texts, which the caller will read soon.
+inline void prefetchTexts(const SongNode* node) {
+  __builtin_prefetch(node->song.titleText().data());
+  __builtin_prefetch(node->song.artistText().data());
+}
+
+// Calls visit(node) for each node from `first` along `next`, while the texts of the node
+// sixteen steps ahead are already on their way. A song's longer texts live elsewhere on the
+// heap; fetched only when needed, each of them would keep a large playlist's walk waiting for
+// memory once more per song. `next` is read before the visit, so the visit may delete the node.
+template <typename Node, typename Visit>
+void walkChain(Node* first, Visit visit) {
+  constexpr int kAhead = 16;
+  const SongNode* ahead = first;
+  for (int step = 0; step < kAhead && ahead != nullptr; ++step) {
+    prefetchTexts(ahead);
+    ahead = ahead->next;
+  }
+  for (Node* node = first; node != nullptr;) {
+    Node* const next = node->next;
+    if (ahead != nullptr) {
+      prefetchTexts(ahead);
+      ahead = ahead->next;
+    }
+    visit(node);
+    node = next;
+  }
+}
