@@ -91,25 +91,29 @@ def create_session(count):
     return lines + ["4", "Nothing by this title"]
 
 
-def timed_run(command, stdin_path, stdout_path, cwd, measure_memory=False):
-    """Wall time in seconds, and the peak memory in bytes when asked for."""
-    prefix = ["/usr/bin/time", "-v"] if measure_memory else []
+def timed_run(command, stdin_path, stdout_path, cwd):
+    """Wall time in seconds. The child is timed by itself: no wrapper runs inside the measured
+    span, for the program or for its floor."""
     with open(stdin_path, "rb") as stdin, open(stdout_path, "wb") as stdout:
         start = time.perf_counter()
-        result = subprocess.run(prefix + command, cwd=cwd, stdin=stdin, stdout=stdout,
-                                stderr=subprocess.PIPE, text=True, check=True)
-        seconds = time.perf_counter() - start
-    if not measure_memory:
-        return seconds, None
+        subprocess.run(command, cwd=cwd, stdin=stdin, stdout=stdout, check=True)
+        return time.perf_counter() - start
+
+
+def peak_memory(command, stdin_path, stdout_path, cwd):
+    """Peak resident memory in bytes, from a run of its own under /usr/bin/time."""
+    with open(stdin_path, "rb") as stdin, open(stdout_path, "wb") as stdout:
+        result = subprocess.run(["/usr/bin/time", "-v"] + command, cwd=cwd, stdin=stdin,
+                                stdout=stdout, stderr=subprocess.PIPE, text=True, check=True)
     peak_kib = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", result.stderr).group(1))
-    return seconds, peak_kib * 1024
+    return peak_kib * 1024
 
 
 def floor(folder, session, output):
     """Reading the input and writing the output once, on the same disk."""
-    read, _ = timed_run(["cat"], session, os.devnull, folder)
+    read = timed_run(["cat"], session, os.devnull, folder)
     copy = os.path.join(folder, "floor-copy.out")
-    written, _ = timed_run(["cat"], output, copy, folder)
+    written = timed_run(["cat"], output, copy, folder)
     os.remove(copy)
     return read + written
 
@@ -132,15 +136,15 @@ def run(program, kind, size, repeats):
         empty = os.path.join(folder, "empty.in")
         with open(empty, "w") as out:
             out.write("0\n")
-        _, baseline = timed_run([program], empty, os.devnull, folder, measure_memory=True)
+        baseline = peak_memory([program], empty, os.devnull, folder)
         # The median of a few runs each, the program's and the floor's taken in turn.
         runs, floors = [], []
         for _ in range(repeats):
-            seconds, peak = timed_run([program], session, output, folder, measure_memory=True)
-            runs.append(seconds)
+            runs.append(timed_run([program], session, output, folder))
             floors.append(floor(folder, session, output))
         seconds, bottom = statistics.median(runs), statistics.median(floors)
-        report = (f"{kind}:{size:<8} {seconds:8.2f} s  floor {bottom:6.3f} s  "
+        peak = peak_memory([program], session, output, folder)
+        report = (f"{kind}:{size:<8} {seconds:8.3f} s  floor {bottom:6.3f} s  "
                   f"{seconds / bottom:6.1f}x floor  peak {peak / 2**20:7.1f} MiB  "
                   f"output {os.path.getsize(output) / 2**20:.0f} MiB")
         if held:

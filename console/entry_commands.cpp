@@ -4,6 +4,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "console/input.h"
 #include "console/time_line.h"
@@ -30,8 +31,8 @@ void addSongToPlaylist(Playlists& playlists, std::uint32_t index) {
   std::cout << "\nADD SONG\n";
   // All three answers are taken before any is judged, even when one was too long to hold.
   bool dropped = false;
-  const std::string title = promptReadingOn("Title: ", dropped);
-  const std::string artist = promptReadingOn("Artist: ", dropped);
+  std::string title = promptReadingOn("Title: ", dropped);
+  std::string artist = promptReadingOn("Artist: ", dropped);
   const std::string timeTemp =
       promptReadingOn("Time (hours <space> minutes <space> seconds): ", dropped);
   if (dropped) throw std::bad_alloc();
@@ -44,7 +45,7 @@ void addSongToPlaylist(Playlists& playlists, std::uint32_t index) {
     std::cout << "Error: Invalid time.\n";
     return;
   }
-  if (playlists[index]->addSong(Song(title, artist, *time))) {
+  if (playlists[index]->addSong(Song(std::move(title), std::move(artist), *time))) {
     std::cout << "Song added.\n";
   } else {
     std::cout << "Error: Duplicate song.\n";

@@ -31,9 +31,11 @@ class FlatHashIndex {
   }
 
   // Adds `value`, whose key must not be in the index yet.
-  void insert(Value value) {
+  void insert(Value value) { insert(value, hashOf(keyOf(value))); }
+  // The same, for a value whose key's hashOf is known.
+  void insert(Value value, std::uint64_t hash) {
     if ((count + 1) * 4 > slots.size() * 3) rebuild(slots.empty() ? 8 : slots.size() * 2);
-    place(Slot{hashOf(keyOf(value)), value});
+    place(Slot{hash, value});
     ++count;
   }
 

@@ -20,16 +20,17 @@ bool Playlist::hasSong(const HashedTitle& wanted) const {
 }
 
 bool Playlist::addSong(Song song) {
-  if (index.find(song.titleText()) != nullptr) return false;
-  append(std::move(song));
+  const std::uint64_t hash = TitleIndex::hashOf(song.titleText());
+  if (index.find(song.titleText(), hash) != nullptr) return false;
+  append(std::move(song), hash);
   return true;
 }
 
-void Playlist::append(Song song) {
+void Playlist::append(Song song, std::uint64_t titleHash) {
   const Time runtime = song.getRuntime();
   index.reserve(index.size() + 1);  // first, so that once the node exists nothing can fail
   auto* node = new SongNode(std::move(song));
-  index.insert(node);
+  index.insert(node, titleHash);
   if (head == nullptr) {
     head = node;
   } else {
@@ -63,8 +64,9 @@ void Playlist::copySongsTo(Playlist& destination) const {
   try {
     walkChain(head, [&destination](const SongNode* node) {
       // A title already there is skipped without a word, and without copying the song.
-      if (destination.index.find(node->song.titleText()) == nullptr) {
-        destination.append(node->song);
+      const std::uint64_t hash = TitleIndex::hashOf(node->song.titleText());
+      if (destination.index.find(node->song.titleText(), hash) == nullptr) {
+        destination.append(node->song, hash);
       }
     });
   } catch (...) {

@@ -57,8 +57,9 @@ class Playlist {
   bool isConsistent() const;
 
  private:
-  // Appends a copy of `song`, whose title must not be here yet, at the tail.
-  void append(Song song);
+  // Appends a copy of `song`, whose title must not be here yet and hashes to `titleHash`, at
+  // the tail.
+  void append(Song song, std::uint64_t titleHash);
   // Makes `sorted`, which holds every node once, the chain's order.
   void relink(const std::vector<SongNode*>& sorted);
   // Deletes every node after `last` (all of them if it is null); songCount and totalRuntime
