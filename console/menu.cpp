@@ -1,5 +1,6 @@
 #include "console/menu.h"
 
+#include <charconv>
 #include <cstdint>
 #include <iostream>
 #include <new>
@@ -98,7 +99,15 @@ void reportOutOfMemory() { std::cout << "Error: Not enough memory.\n"; }
 // the menu is then shown again.
 std::optional<std::int32_t> askForChoice(const Playlists& playlists) {
   try {
-    std::cout << "\nNUMBER OF PLAY LISTS: " << playlists.size() << '\n' << menuText();
+    // The count line and the menu go out in two writes rather than four formatted insertions:
+    // the menu is shown before every command.
+    char countLine[64] = "\nNUMBER OF PLAY LISTS: ";
+    constexpr std::size_t kLabel = sizeof "\nNUMBER OF PLAY LISTS: " - 1;
+    char* end =
+        std::to_chars(countLine + kLabel, countLine + sizeof countLine - 1, playlists.size()).ptr;
+    *end++ = '\n';
+    std::cout.write(countLine, end - countLine);
+    std::cout.write(menuText().data(), static_cast<std::streamsize>(menuText().size()));
     // A line without a number, the end of input included, reads as 0 and so ends the session;
     // a number beyond 32 bits reads as the nearest bound and so shows the menu again.
     return leadingNumber<std::int32_t>(prompt("Option: "), 0);
