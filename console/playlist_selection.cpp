@@ -12,7 +12,7 @@ namespace {
 constexpr std::uint32_t kNoPosition = 4294967295U;
 }  // namespace
 
-std::optional<std::uint32_t> selectPlaylist(Playlists playlists, SelectionListing& listing) {
+std::optional<std::uint32_t> selectPlaylist(const Playlists& playlists, SelectionListing& listing) {
   std::cout << "\nSELECT A PLAY LIST: \n" << listing.text();  // every playlist in one write
   for (;;) {
     std::optional<std::string> tempOption;

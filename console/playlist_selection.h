@@ -12,4 +12,4 @@
 // repeated; so is an answer too long to hold in memory ("Error: Not enough memory."). Returns
 // std::nullopt once standard input has ended: the session is then over.
 // The listing comes from `listing`, which is kept for the collection.
-std::optional<std::uint32_t> selectPlaylist(Playlists playlists, SelectionListing& listing);
+std::optional<std::uint32_t> selectPlaylist(const Playlists& playlists, SelectionListing& listing);

@@ -7,7 +7,7 @@
 #include "console/input.h"
 #include "console/playlist_selection.h"
 
-void removeSongFromPlaylist(Playlists playlists, std::uint32_t index) {
+void removeSongFromPlaylist(const Playlists& playlists, std::uint32_t index) {
   std::cout << "\nREMOVE SONG\n";
   // An empty line is looked up like any other title.
   const std::string songTitle = prompt("Song title: ");

@@ -9,7 +9,7 @@
 
 // Option 5: asks for a title and removes the song with exactly that title from the playlist at
 // `index`, a position that selectPlaylist returned; "Error: Song not found." if there is none.
-void removeSongFromPlaylist(Playlists playlists, std::uint32_t index);
+void removeSongFromPlaylist(const Playlists& playlists, std::uint32_t index);
 
 // Option 6: asks for a source and a destination playlist and copies every song of the source
 // whose title the destination lacks to the destination's end; the source keeps its songs.

@@ -2,11 +2,10 @@
 
 #include <iostream>
 #include <string>
-#include <utility>
 
 #include "console/input.h"
 
-void printPlaylistContents(Playlists playlists, std::uint32_t index) {
+void printPlaylistContents(const Playlists& playlists, std::uint32_t index) {
   std::cout << "\nPLAY LIST CONTENTS\n\n";
   playlists[index]->print(std::cout);
   std::cout << '\n';
@@ -14,22 +13,19 @@ void printPlaylistContents(Playlists playlists, std::uint32_t index) {
 
 void sortPlaylistByTitle(Playlists& playlists, std::uint32_t index) {
   std::cout << "\nSORTING PLAY LIST BY TITLE\n";
-  Playlists shown = playlists;  // taken first: once the playlist is sorted, nothing may fail
   playlists[index]->sortByTitle();
   std::cout << '\n';
-  printPlaylistContents(std::move(shown), index);
+  printPlaylistContents(playlists, index);  // allocates nothing, so cannot fail once sorted
 }
 
 void sortPlaylistByArtist(Playlists& playlists, std::uint32_t index) {
   std::cout << "\nSORTING PLAY LIST BY ARTIST\n";
-  Playlists shown = playlists;  // taken first: once the playlist is sorted, nothing may fail
   playlists[index]->sortByArtist();
   std::cout << '\n';
-  printPlaylistContents(std::move(shown), index);
+  printPlaylistContents(playlists, index);  // allocates nothing, so cannot fail once sorted
 }
 
-// The handlers that only read the collection get their own copy of it, a few pointers.
-void findSong(Playlists playlists) {  // NOLINT(performance-unnecessary-value-param)
+void findSong(const Playlists& playlists) {
   std::cout << "\nFIND SONG\n";
   // An empty line is looked up like any other title.
   const std::string songTitle = prompt("Song title: ");
