@@ -16,8 +16,8 @@ int main() {
   std::cin.tie(nullptr);
   // Gathered output goes out in writes of 64 KiB, not of the library's 8 KiB: a session that
   // prints a large library spends far less on system calls.
-  PosixFileSystem system;
-  FileSink console(system, STDOUT_FILENO);
+  PosixFileSystem posix;
+  FileSink console(posix, STDOUT_FILENO);
   std::streambuf* const standardOutput = std::cout.rdbuf(&console);
   if (isatty(STDOUT_FILENO)) std::cout << std::unitbuf;
   // An export beyond the file-size limit (ulimit -f) is then a failed write, which the export

@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/entry_commands.h"
 #include "console/export_command.h"
@@ -101,10 +102,11 @@ std::optional<std::int32_t> askForChoice(const Playlists& playlists) {
   try {
     // The count line and the menu go out in two writes rather than four formatted insertions:
     // the menu is shown before every command.
-    char countLine[64] = "\nNUMBER OF PLAY LISTS: ";
-    constexpr std::size_t kLabel = sizeof "\nNUMBER OF PLAY LISTS: " - 1;
-    char* end =
-        std::to_chars(countLine + kLabel, countLine + sizeof countLine - 1, playlists.size()).ptr;
+    constexpr std::string_view kCountLabel = "\nNUMBER OF PLAY LISTS: ";
+    char countLine[kCountLabel.size() + 24];
+    kCountLabel.copy(countLine, kCountLabel.size());
+    char* const digits = countLine + kCountLabel.size();
+    char* end = std::to_chars(digits, countLine + sizeof countLine - 1, playlists.size()).ptr;
     *end++ = '\n';
     std::cout.write(countLine, end - countLine);
     std::cout.write(menuText().data(), static_cast<std::streamsize>(menuText().size()));

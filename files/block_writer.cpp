@@ -22,13 +22,6 @@ void BlockWriter::number(std::int64_t value) {
 }
 
 void BlockWriter::field(std::string_view bytes, std::size_t width) {
-  const std::size_t blanks = bytes.size() < width ? width - bytes.size() : 0;
-  if (bytes.size() + blanks <= sizeof block - used) {  // the usual case, in one go
-    std::memcpy(block + used, bytes.data(), bytes.size());
-    std::memset(block + used + bytes.size(), ' ', blanks);
-    used += bytes.size() + blanks;
-    return;
-  }
   static constexpr std::string_view kBlanks = "                                                  ";
   text(bytes);
   if (bytes.size() < width) text(kBlanks.substr(0, width - bytes.size()));
