@@ -2,29 +2,57 @@
 
 #include <csignal>
 #include <iostream>
+#include <new>
 
 #include "console/menu.h"
-#include "files/file_sink.h"
-#include "files/posix_file_system.h"
+#include "platform/descriptor_sink.h"
+#include "platform/descriptor_source.h"
+#include "platform/signals.h"
+#include "platform/standard_descriptors.h"
+
+namespace {
+
+// What is left to say when not even the menu could be reached.
+void reportOutOfMemoryAtStart() {
+  static const char kMessage[] = "Error: Not enough memory.\n";
+  const ssize_t ignored = ::write(STDOUT_FILENO, kMessage, sizeof kMessage - 1);
+  static_cast<void>(ignored);
+}
+
+}  // namespace
 
 // The command line is ignored, and the exit code is always 0.
 int main() {
-  // Standard output is flushed before each read that could wait (console/input.cpp) and at the
-  // end. A terminal also sees every line as soon as it is written; into a pipe or a file,
-  // lines are gathered, which is what keeps large sessions fast.
-  std::ios::sync_with_stdio(false);
-  std::cin.tie(nullptr);
-  // Gathered output goes out in writes of 64 KiB, not of the library's 8 KiB: a session that
-  // prints a large library spends far less on system calls.
-  PosixFileSystem posix;
-  FileSink console(posix, STDOUT_FILENO);
-  std::streambuf* const standardOutput = std::cout.rdbuf(&console);
-  if (isatty(STDOUT_FILENO)) std::cout << std::unitbuf;
+  openMissingStandardDescriptors();
+  // Nobody reading the output any more is an output error like any other: unreported, and the
+  // session (an export later in its input, say) runs to its end.
+  std::signal(SIGPIPE, SIG_IGN);
   // An export beyond the file-size limit (ulimit -f) is then a failed write, which the export
   // reports, rather than the end of the process and of every unsaved playlist.
   std::signal(SIGXFSZ, SIG_IGN);
-  runCatalogue();
+  catchTerminationSignals();
+
+  // Standard input and output are plain descriptors under the streams: whatever they are
+  // (closed, non-blocking, a pipe nobody reads), a read ends in a line or in the end of input
+  // and a write waits or is dropped; neither ever throws or spins. Output is flushed before
+  // each read that could wait (console/input.cpp) and at the end, and a terminal also sees
+  // every line as soon as it is written; into a pipe or a file, lines are gathered in 64 KiB
+  // writes, which is what keeps large sessions fast.
+  DescriptorSource input(STDIN_FILENO);
+  DescriptorSink output(STDOUT_FILENO);
+  std::streambuf* const standardInput = std::cin.rdbuf(&input);
+  std::streambuf* const standardOutput = std::cout.rdbuf(&output);
+  std::cin.tie(nullptr);
+  if (::isatty(STDOUT_FILENO)) std::cout << std::unitbuf;
+  try {
+    runCatalogue();
+  } catch (const std::bad_alloc&) {
+    std::cout.flush();
+    reportOutOfMemoryAtStart();
+  }
   std::cout.flush();
-  std::cout.rdbuf(standardOutput);  // before `console` goes, since std::cout outlives main
+  // Before `input` and `output` go, since the standard streams outlive main.
+  std::cin.rdbuf(standardInput);
+  std::cout.rdbuf(standardOutput);
   return 0;
 }

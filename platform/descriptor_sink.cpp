@@ -1,0 +1,43 @@
+#include "platform/descriptor_sink.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/signals.h"
+
+DescriptorSink::DescriptorSink(int descriptor) : descriptor(descriptor) {
+  setp(buffer.data(), buffer.data() + buffer.size());
+}
+
+void DescriptorSink::drain() {
+  const char* at = pbase();
+  while (!broken && at < pptr()) {
+    const ssize_t written = ::write(descriptor, at, static_cast<std::size_t>(pptr() - at));
+    if (written > 0) {
+      at += written;
+    } else if (written < 0 && errno == EINTR) {
+      endIfTerminationRequested();
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      waitUntilReady(descriptor, POLLOUT);
+    } else {
+      broken = true;
+    }
+  }
+  setp(buffer.data(), buffer.data() + buffer.size());
+}
+
+DescriptorSink::int_type DescriptorSink::overflow(int_type c) {
+  drain();
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  *pptr() = traits_type::to_char_type(c);
+  pbump(1);
+  return c;
+}
+
+// Never a failure: the stream stays usable, and the session runs to its end.
+int DescriptorSink::sync() {
+  drain();
+  return 0;
+}

@@ -1,0 +1,27 @@
+#include "platform/descriptor_source.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/signals.h"
+
+DescriptorSource::DescriptorSource(int descriptor) : descriptor(descriptor) {
+  setg(buffer.data(), buffer.data(), buffer.data());
+}
+
+DescriptorSource::int_type DescriptorSource::underflow() {
+  while (!ended) {
+    // Waiting happens in ppoll, where a signal that ends the process cannot be missed.
+    waitUntilReady(descriptor, POLLIN);
+    const ssize_t got = ::read(descriptor, buffer.data(), buffer.size());
+    if (got > 0) {
+      setg(buffer.data(), buffer.data(), buffer.data() + got);
+      return traits_type::to_int_type(buffer[0]);
+    }
+    if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    ended = true;  // the end, or a failure that no second try mends
+  }
+  return traits_type::eof();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <array>
+#include <streambuf>
+
+// An input stream buffer over a descriptor (standard input). Whatever the descriptor is, a
+// read ends in data or in the end of the input, never in a loop: a descriptor that fails
+// (closed, a folder, a reset connection, an I/O error) counts as ended, a non-blocking one
+// that has nothing yet is waited for, and a read cut short by a signal is tried again unless
+// the signal ends the process (platform/signals.h).
+class DescriptorSource : public std::streambuf {
+ public:
+  explicit DescriptorSource(int descriptor);
+  DescriptorSource(const DescriptorSource&) = delete;
+  DescriptorSource& operator=(const DescriptorSource&) = delete;
+
+ protected:
+  int_type underflow() override;
+
+ private:
+  int descriptor;
+  bool ended = false;
+  std::array<char, 1 << 16> buffer{};
+};

@@ -1,0 +1,70 @@
+#include "platform/signals.h"
+
+#include <poll.h>
+#include <signal.h>
+
+#include <cerrno>
+
+namespace {
+
+constexpr int kTerminationSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+
+volatile sig_atomic_t requested = 0;  // the signal that came, or 0
+
+extern "C" void noteSignal(int signal) { requested = signal; }
+
+sigset_t terminationSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kTerminationSignals) sigaddset(&set, signal);
+  return set;
+}
+
+}  // namespace
+
+void catchTerminationSignals() {
+  struct sigaction action {};
+  action.sa_handler = noteSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked read or write comes back with EINTR
+  for (const int signal : kTerminationSignals) {
+    struct sigaction previous {};
+    // A signal the parent set to be ignored (nohup, a background job's SIGINT) stays ignored.
+    if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+bool terminationRequested() { return requested != 0; }
+
+void endIfTerminationRequested() {
+  const int signal = requested;
+  if (signal == 0) return;
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal);
+  // Not reached: the default action of each of these signals ends the process.
+}
+
+void waitUntilReady(int descriptor, short events) {
+  const sigset_t blocked = terminationSet();
+  sigset_t open;
+  ::sigprocmask(SIG_BLOCK, &blocked, &open);
+  for (;;) {
+    // Checked with the signals held back, and let through only inside ppoll: one that comes
+    // between the check and the wait cuts the wait short instead of being missed.
+    if (terminationRequested()) {
+      ::sigprocmask(SIG_SETMASK, &open, nullptr);
+      endIfTerminationRequested();
+    }
+    pollfd watched{descriptor, events, 0};
+    if (::ppoll(&watched, 1, nullptr, &open) >= 0 || errno != EINTR) break;
+  }
+  ::sigprocmask(SIG_SETMASK, &open, nullptr);
+}

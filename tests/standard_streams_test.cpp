@@ -1,0 +1,277 @@
+// The real program with standard input and output that are not the plain file or terminal a
+// session usually has: closed, a folder, a reset connection, non-blocking, a reader that reads
+// slowly or goes away, and a start under a tight memory limit. Each must end as the end of
+// input ends a session, or run the session to its end, never spin or die.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+const char kStart[] =
+    "Loading play list from Metal.txt...\n"
+    "\nNUMBER OF PLAY LISTS: 1\nMENU\n1 - Print play list contents\n2 - Sort play list by title\n"
+    "3 - Sort play list by artist\n4 - Find a song from all play lists\n"
+    "5 - Remove a song from a play list\n6 - Move songs to another play list\n"
+    "7 - Create a play list\n8 - Add a song to a play list\n9 - Write all play lists to file\n"
+    "0 - Exit\nOption: ";
+
+class StandardStreams : public testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/catalogue-streams-XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(name));
+    folder = name;
+    std::ofstream(folder / "Metal.txt") << "Paranoid\nBlack Sabbath\n168\nOne\nMetallica\n446\n";
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+
+  // Starts the program in the scratch folder; `prepare` runs in the child just before, to set
+  // up its descriptors. Standard error is dropped.
+  pid_t start(const std::function<void()>& prepare) const {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      if (null < 0 || ::dup2(null, 2) < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
+      prepare();
+      ::execl(CATALOGUE_BINARY, CATALOGUE_BINARY, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    return child;
+  }
+
+  // The child's wait status; a child still running after 30 s is killed and fails the test.
+  static int finish(pid_t child) {
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+      if (Clock::now() > deadline) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        ADD_FAILURE() << "no end within 30 s";
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return status;
+  }
+
+  // Standard input from file `in`, standard output into file `out`, both in the folder.
+  std::function<void()> files(const std::string& in, const std::string& out) const {
+    return [in = (folder / in).string(), out = (folder / out).string()] {
+      const int input = ::open(in.c_str(), O_RDONLY);
+      const int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (input < 0 || output < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0) ::_exit(126);
+    };
+  }
+
+  // What the program writes for `input` from a plain file into a plain file.
+  std::string reference(const std::string& input) {
+    std::ofstream(folder / "reference-in", std::ios::binary) << input;
+    const int status = finish(start(files("reference-in", "reference-out")));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return readFile(folder / "reference-out");
+  }
+
+  std::filesystem::path folder;
+};
+
+bool exitedWithZero(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+// A reset connection on standard input: the other end has sent an answer and then a reset.
+int resetConnection() {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (listener < 0 || client < 0 ||
+      ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener, 1) != 0 ||
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+      ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    return -1;
+  }
+  const int server = ::accept(listener, nullptr, nullptr);
+  ::close(listener);
+  if (server < 0) return -1;
+  const linger abort{1, 0};  // closing with a zero linger sends a reset
+  ::setsockopt(server, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  ::close(server);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the reset has arrived
+  return client;
+}
+
+TEST_F(StandardStreams, InputThatCannotBeReadIsTheEndOfInput) {
+  struct Case {
+    const char* name;
+    std::function<int()> open;  // the descriptor to give as standard input, or -2 for none
+  };
+  const Case cases[] = {
+      {"closed", [] { return -2; }},
+      {"a folder", [this] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY); }},
+      {"a reset connection", resetConnection},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    const int descriptor = row.open();
+    ASSERT_NE(-1, descriptor);
+    const std::string out = (folder / "out").string();
+    const int status = finish(start([&] {
+      const int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (output < 0 || ::dup2(output, 1) < 0) ::_exit(126);
+      if (descriptor == -2) {
+        ::close(0);
+      } else if (::dup2(descriptor, 0) < 0) {
+        ::_exit(126);
+      }
+    }));
+    if (descriptor >= 0) ::close(descriptor);
+    EXPECT_TRUE(exitedWithZero(status));
+    EXPECT_EQ(kStart, readFile(out));
+  }
+}
+
+TEST_F(StandardStreams, NonBlockingInputIsWaitedFor) {
+  const std::string first = "4\nParanoid\n";
+  const std::string second = "1\n0\n0\n";
+  const std::string expected = reference(first + second);
+  int toProgram[2];
+  ASSERT_EQ(0, ::pipe(toProgram));
+  // The flag belongs to the pipe, so the program's end is non-blocking too.
+  ASSERT_EQ(0, ::fcntl(toProgram[0], F_SETFL, O_NONBLOCK));
+  const std::string out = (folder / "out").string();
+  const pid_t child = start([&] {
+    const int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (output < 0 || ::dup2(output, 1) < 0 || ::dup2(toProgram[0], 0) < 0) ::_exit(126);
+    ::close(toProgram[1]);
+  });
+  ::close(toProgram[0]);
+  // The program finds nothing to read at first, and again between the two parts.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(static_cast<ssize_t>(first.size()), ::write(toProgram[1], first.data(), first.size()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(static_cast<ssize_t>(second.size()),
+            ::write(toProgram[1], second.data(), second.size()));
+  ::close(toProgram[1]);
+  EXPECT_TRUE(exitedWithZero(finish(child)));
+  EXPECT_EQ(expected, readFile(out));
+}
+
+TEST_F(StandardStreams, NonBlockingOutputToASlowReaderGetsEverything) {
+  std::string input;
+  for (int i = 0; i < 600; ++i) input += "1\n0\n";  // far more than a pipe holds
+  input += "0\n";
+  const std::string expected = reference(input);
+  ASSERT_GT(expected.size(), 256U << 10);
+  std::ofstream(folder / "in", std::ios::binary) << input;
+  int fromProgram[2];
+  ASSERT_EQ(0, ::pipe(fromProgram));
+  ASSERT_EQ(0, ::fcntl(fromProgram[1], F_SETFL, O_NONBLOCK));
+  const std::string in = (folder / "in").string();
+  const pid_t child = start([&] {
+    const int input = ::open(in.c_str(), O_RDONLY);
+    if (input < 0 || ::dup2(input, 0) < 0 || ::dup2(fromProgram[1], 1) < 0) ::_exit(126);
+    ::close(fromProgram[0]);
+  });
+  ::close(fromProgram[1]);
+  std::string got;
+  char buffer[8192];
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the pipe fills up first
+  for (;;) {
+    const ssize_t read = ::read(fromProgram[0], buffer, sizeof buffer);
+    if (read <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(read));
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ::close(fromProgram[0]);
+  EXPECT_TRUE(exitedWithZero(finish(child)));
+  EXPECT_EQ(expected.size(), got.size());
+  EXPECT_TRUE(expected == got);
+}
+
+TEST_F(StandardStreams, AReaderThatGoesAwayEndsNothing) {
+  std::string input;
+  for (int i = 0; i < 100; ++i) input += "1\n0\n";
+  input += "9\nout.txt\n0\n";  // an export after output has long been failing
+  std::ofstream(folder / "in", std::ios::binary) << input;
+  int fromProgram[2];
+  ASSERT_EQ(0, ::pipe(fromProgram));
+  ::close(fromProgram[0]);  // nobody will ever read
+  const std::string in = (folder / "in").string();
+  const pid_t child = start([&] {
+    const int input = ::open(in.c_str(), O_RDONLY);
+    if (input < 0 || ::dup2(input, 0) < 0 || ::dup2(fromProgram[1], 1) < 0) ::_exit(126);
+  });
+  ::close(fromProgram[1]);
+  EXPECT_TRUE(exitedWithZero(finish(child)));
+  EXPECT_EQ("List:\tMetal\t0:10:14\nParanoid\nBlack Sabbath\n168\nOne\nMetallica\n446\n\n",
+            readFile(folder / "out.txt"));
+}
+
+TEST_F(StandardStreams, ClosedOutputIsNeverTakenByTheExportFile) {
+  std::ofstream(folder / "in") << "1\n0\n9\nout.txt\n1\n0\n0\n";
+  const std::string in = (folder / "in").string();
+  EXPECT_TRUE(exitedWithZero(finish(start([&] {
+    const int input = ::open(in.c_str(), O_RDONLY);
+    if (input < 0 || ::dup2(input, 0) < 0) ::_exit(126);
+    ::close(1);
+  }))));
+  EXPECT_EQ("List:\tMetal\t0:10:14\nParanoid\nBlack Sabbath\n168\nOne\nMetallica\n446\n\n",
+            readFile(folder / "out.txt"));
+}
+
+// AddressSanitizer reserves far more address space than any such limit allows.
+#ifndef CATALOGUE_SANITIZED
+TEST_F(StandardStreams, StartsOrSaysWhyUnderAnyMemoryLimit) {
+  std::ofstream(folder / "in") << "1\n0\n0\n";
+  int ran = 0;
+  for (rlim_t limit = 1 << 20; limit <= (24U << 20); limit += 128 << 10) {
+    SCOPED_TRACE(std::to_string(limit) + " bytes of address space");
+    const auto prepare = files("in", "out");
+    const int status = finish(start([&] {
+      prepare();
+      const rlimit bound{limit, limit};
+      if (::setrlimit(RLIMIT_AS, &bound) != 0) ::_exit(126);
+    }));
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    const std::string output = readFile(folder / "out");
+    if (WEXITSTATUS(status) == 127) {  // the loader could not map the program's libraries
+      ASSERT_EQ("", output);
+      continue;
+    }
+    ASSERT_EQ(0, WEXITSTATUS(status));
+    ASSERT_TRUE(output.empty() || output.compare(0, 5, "Loadi") == 0 ||
+                output == "Error: Not enough memory.\n")
+        << output;
+    if (output.find("PLAY LIST CONTENTS") != std::string::npos) ++ran;
+  }
+  EXPECT_GT(ran, 0);  // the largest limits are enough for the whole session
+}
+#endif
+
+}  // namespace
