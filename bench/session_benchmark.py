@@ -14,9 +14,13 @@ Sessions:
   playlists P    create P playlists, add 10 songs to each (option 8), copy between random
                  playlists P times, find 1,000 titles, exit
   create P       create P playlists, then find one title, exit
+  collide N      add N songs whose 16-byte titles all share one value of the C++ library's
+                 unkeyed std::hash (MurmurHash2-64 with its fixed seed, whose steps can be
+                 undone), then find each and exit
+  titles N       the same with ordinary 16-byte titles: collide's yardstick
 
     [REPEATS=3] bench/session_benchmark.py PROGRAM [SESSION ...]
-        SESSION is library:N, playlists:P or create:P
+        SESSION is library:N, playlists:P, create:P, collide:N or titles:N
         (default: library:10000 library:100000 library:1000000 playlists:10000
                   create:10000 create:100000); each runs REPEATS times, and the medians of
         its times and of its floor's are reported
@@ -91,6 +95,55 @@ def create_session(count):
     return lines + ["4", "Nothing by this title"]
 
 
+MASK = (1 << 64) - 1
+MUL = (0xC6A4A793 << 32) + 0x5BD1E995
+MUL_INVERSE = pow(MUL, -1, 1 << 64)
+SEED = 0xC70F6907
+
+
+def shift_mix(value):
+    return value ^ (value >> 47)  # its own inverse
+
+
+def mixed_word(word):
+    return shift_mix(word * MUL & MASK) * MUL & MASK
+
+
+def unmixed_word(data):
+    return shift_mix(data * MUL_INVERSE & MASK) * MUL_INVERSE & MASK
+
+
+def colliding_titles(count, rng):
+    """16-byte titles with one and the same std::hash: any first eight bytes, and last eight
+    worked back from the state the hash must reach before its final mix."""
+    titles, target = [], rng.getrandbits(64)
+    index = 0
+    while len(titles) < count:
+        first = f"T{index:07d}".encode()
+        index += 1
+        state = (SEED ^ (16 * MUL & MASK)) & MASK
+        state = (state ^ mixed_word(int.from_bytes(first, "little"))) * MUL & MASK
+        last = unmixed_word((target * MUL_INVERSE & MASK) ^ state).to_bytes(8, "little")
+        if b"\n" in last or b"\r" in last:
+            continue  # a title is one line
+        titles.append(first + last)
+    return titles
+
+
+def titles_session(count, rng, colliding):
+    if colliding:
+        titles = colliding_titles(count, rng)
+    else:
+        titles = [f"T{i:07d}".encode() + f"{rng.getrandbits(32):08x}".encode()
+                  for i in range(count)]
+    lines = []
+    for title in titles:
+        lines += [b"8", b"0", title, b"Artist", b"0 3 0"]
+    for title in titles:
+        lines += [b"4", title]
+    return lines
+
+
 def timed_run(command, stdin_path, stdout_path, cwd):
     """Wall time in seconds. The child is timed by itself: no wrapper runs inside the measured
     span, for the program or for its floor."""
@@ -127,12 +180,15 @@ def run(program, kind, size, repeats):
             lines, held, text_bytes = library_session(size, rng)
         elif kind == "playlists":
             lines = playlists_session(size, rng)
+        elif kind in ("collide", "titles"):
+            lines = titles_session(size, rng, kind == "collide")
         else:
             lines = create_session(size)
         session = os.path.join(folder, "session.in")
         output = os.path.join(folder, "session.out")
-        with open(session, "w") as out:
-            out.write("\n".join(lines + ["0"]) + "\n")
+        lines = [line if isinstance(line, bytes) else line.encode() for line in lines]
+        with open(session, "wb") as out:
+            out.write(b"\n".join(lines + [b"0"]) + b"\n")
         empty = os.path.join(folder, "empty.in")
         with open(empty, "w") as out:
             out.write("0\n")

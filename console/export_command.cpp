@@ -5,6 +5,7 @@
 
 #include "console/input.h"
 #include "files/export_writer.h"
+#include "platform/signals.h"
 
 void writePlaylistsToFile(Playlists& playlists, ExportFileSystem& files) {
   std::cout << "\nWRITE PLAY LISTS TO FILE\n";
@@ -13,7 +14,10 @@ void writePlaylistsToFile(Playlists& playlists, ExportFileSystem& files) {
     std::cout << "Error: Empty filename.\n";
     return;
   }
-  if (exportPlaylists(playlists, filename, files)) {
+  const bool written = exportPlaylists(playlists, filename, files);
+  // A signal that stopped the export now ends the process, with the old file as it was.
+  endIfTerminationRequested();
+  if (written) {
     std::cout << "All play lists written to file.\n";
   } else {
     std::cout << "Error: Cannot write file.\n";

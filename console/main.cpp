@@ -38,8 +38,10 @@ int main() {
   // each read that could wait (console/input.cpp) and at the end, and a terminal also sees
   // every line as soon as it is written; into a pipe or a file, lines are gathered in 64 KiB
   // writes, which is what keeps large sessions fast.
-  DescriptorSource input(STDIN_FILENO);
-  DescriptorSink output(STDOUT_FILENO);
+  // Static, not on the stack: under a tight memory limit the stack may not be able to grow by
+  // their 128 KiB, and a stack that cannot grow ends the process with no word to anyone.
+  static DescriptorSource input(STDIN_FILENO);
+  static DescriptorSink output(STDOUT_FILENO);
   std::streambuf* const standardInput = std::cin.rdbuf(&input);
   std::streambuf* const standardOutput = std::cout.rdbuf(&output);
   std::cin.tie(nullptr);

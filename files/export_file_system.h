@@ -1,49 +1,69 @@
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-// The file operations an export goes through, and nothing else. The program uses the real file
-// system (files/posix_file_system.h); tests put one in that fails any operation they choose, and
-// the fuzz target one that keeps nothing. A file is a small non-negative handle; -1 means none.
+// The file operations an export goes through, and nothing else: each one POSIX call (or what
+// stands for one), so that a test can fail any of them and the export must still keep its
+// promise. The program uses the real file system (files/posix_file_system.h); tests put one in
+// that fails the operation they choose, and the fuzz target one that keeps nothing.
+//
+// Every operation returns what its POSIX namesake returns on success (zero, a descriptor, a
+// count), or minus the error number (-ENOENT, -EIO, ...) on failure; none sets errno.
 class ExportFileSystem {
  public:
   virtual ~ExportFileSystem() = default;
 
-  enum class Kind {
-    kMissing,      // nothing there yet (or nothing that can be seen)
-    kRegularFile,  // a regular file, or a symlink to one
-    kOther,        // a device, a FIFO, a folder, a dangling symlink: written in place
-  };
-  struct NameInfo {
-    Kind kind = Kind::kMissing;
-    // The permission bits the written file must end with: the replaced file's own, or, for a
-    // new file, those an ordinary new file would get.
-    std::uint32_t permissions = 0;
-    // Whether the user may write the file that is there.
-    bool writable = true;
-    // The file itself: for a symlink to a regular file the file it leads to, else the name.
-    std::string path;
-  };
+  // open(2) and openat(2); the descriptor is close-on-exec whatever `flags` say.
+  virtual int open(const std::string& path, int flags, mode_t mode) = 0;
+  virtual int openAt(int folder, const std::string& name, int flags, mode_t mode) = 0;
+  // fstat(2), lstat(2).
+  virtual int status(int file, struct stat& status) = 0;
+  virtual int linkStatus(const std::string& path, struct stat& status) = 0;
+  // readlink(2) into `target`; realpath(3) into `resolved` (every symlink followed).
+  virtual int readLink(const std::string& path, std::string& target) = 0;
+  virtual int resolve(const std::string& path, std::string& resolved) = 0;
 
-  virtual NameInfo inspect(const std::string& name) = 0;
-  // Creates a new, empty file for writing whose name is `prefix` and a few characters chosen so
-  // that no existing file is met, and sets `name` to it. Returns -1 if it cannot; then
-  // `folderRefuses` tells whether the folder allows no new file (no permission, read-only).
-  virtual int createTemporary(const std::string& prefix, std::string& name,
-                              bool& folderRefuses) = 0;
-  // Opens `name` for writing, created if missing (as an ordinary new file), emptied if there.
-  virtual int openInPlace(const std::string& name) = 0;
-  // Writes some of `data`: returns how many bytes went out (at least one), or -1 on failure.
+  // read(2) and write(2): some bytes, at least one, or 0 at the end (read). A call that a
+  // signal cuts short is tried again unless `interrupted()` says so.
+  virtual long read(int file, char* data, std::size_t size) = 0;
   virtual long write(int file, const char* data, std::size_t size) = 0;
-  virtual bool setPermissions(int file, std::uint32_t permissions) = 0;
-  // Returns once everything written to `file` is on the disk.
-  virtual bool sync(int file) = 0;
-  virtual bool close(int file) = 0;
-  // Puts `from` in place of `to` in one step: `to` names the old file or the new, never neither.
-  virtual bool rename(const std::string& from, const std::string& to) = 0;
-  virtual void remove(const std::string& name) = 0;
-  // Makes a rename in `folder` last through a crash; a folder that cannot be synced is no error.
-  virtual void syncFolder(const std::string& folder) = 0;
+  // lseek(2) to the start; posix_fallocate(3) of the first `length` bytes; ftruncate(2).
+  virtual int seekToStart(int file) = 0;
+  virtual int reserve(int file, std::uint64_t length) = 0;
+  virtual int truncate(int file, std::uint64_t length) = 0;
+  // Clears O_NONBLOCK, which the first open sets so that a FIFO without a reader fails at once.
+  virtual int makeBlocking(int file) = 0;
+
+  // fchown(2), fchmod(2).
+  virtual int changeOwner(int file, uid_t owner, gid_t group) = 0;
+  virtual int changeMode(int file, mode_t mode) = 0;
+  // flistxattr(2) into `names` (each ended by a NUL byte), fgetxattr(2) and fsetxattr(2).
+  virtual int listAttributes(int file, std::string& names) = 0;
+  virtual int getAttribute(int file, const std::string& name, std::string& value) = 0;
+  virtual int setAttribute(int file, const std::string& name, const std::string& value) = 0;
+  // Whether the folder takes no renames or removals (chattr +a or +i): 1 if so, 0 if not or
+  // if the file system cannot tell.
+  virtual int folderIsAppendOnly(int folder) = 0;
+
+  // fsync(2), close(2). A descriptor is gone after close whatever it returns.
+  virtual int sync(int file) = 0;
+  virtual int close(int file) = 0;
+  // renameat(2) within one folder; with `noReplace`, fails with -EEXIST rather than replace a
+  // file that is there (renameat2's RENAME_NOREPLACE, or link and unlink where that is
+  // missing). unlinkat(2).
+  virtual int renameAt(int folder, const std::string& from, const std::string& to,
+                       bool noReplace) = 0;
+  virtual int removeAt(int folder, const std::string& name) = 0;
+
+  // The largest file this process may write (RLIMIT_FSIZE), in bytes.
+  virtual std::uint64_t fileSizeLimit() = 0;
+  // A number no one can guess, for naming temporary files.
+  virtual std::uint64_t randomNumber() = 0;
+  // Whether a signal asked the process to end: the export then stops and puts things back.
+  virtual bool interrupted() = 0;
 };

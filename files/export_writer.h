@@ -11,12 +11,30 @@
 void writePlaylists(const Playlists& playlists, std::ostream& out);
 
 // Writes the export file under `filename` through `files`; false if it could not be written
-// whole. An existing regular file (or the file a symlink leads to) is replaced only once the
-// new one is complete and on the disk: it is written as a temporary file beside it, named
-// "<name>.unfinished-export-XXXXXX", synced, given the old file's permissions and renamed over
-// it. On any failure the temporary file is removed and the old file is left as it was. A name
-// that is not a regular file (a device, a FIFO), or a file in a folder that allows no new
-// file, is written in place. A file the user may not write is refused, as opening it would
-// be. A name holding a NUL byte is refused: no file could have it.
+// whole. The name is opened once, following symlinks, and what it leads to decides the way:
+//
+// - An existing regular file ends up holding exactly the new export and keeps its owner,
+//   group, mode (less set-user-ID, and less set-group-ID where the group may execute: what a
+//   write by an ordinary user leaves), ACL, extended attributes and every one of its names. On
+//   any failure it holds exactly its old content. Where the new file can be the old one in
+//   every respect, it is written as "<name>.unfinished-export-XXXXXX" beside it, synced and
+//   renamed over it, so that even a kill leaves the old file whole. Otherwise (more than one
+//   name, an owner or attribute that cannot be given to a new file, a folder that takes no new
+//   file or rename) the old content is held in memory, the new one written over it and the
+//   old one written back if anything fails; a file that cannot be read back is refused.
+// - A missing name, or a symlink to no file, gets a new file with what any new file there
+//   gets, put in place only once complete and only if the name is still free.
+// - A device, a FIFO or a terminal is written where it is; a FIFO nobody reads fails at once.
+//
+// A name holding a NUL byte is refused: no file could have it. A signal that asks the process
+// to end stops the export and puts everything back; the caller then lets the signal end the
+// process. When memory runs out, std::bad_alloc comes out with nothing changed.
 bool exportPlaylists(const Playlists& playlists, const std::string& filename,
                      ExportFileSystem& files);
+
+// Whether a rename that failed with minus `error` means that the folder takes no rename of
+// this file (a sticky folder, a read-only one, another mount), so that the file is to be
+// rewritten in place instead; any other error fails the export. EPERM and EACCES only ever
+// come to users without root's rights, so they are checked here, where every user's answer
+// can be tried.
+bool renameRefused(int error);

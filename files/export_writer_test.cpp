@@ -1,15 +1,19 @@
 #include "files/export_writer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -40,67 +44,175 @@ TEST(ExportWriterTest, BlocksFollowTheCollectionAndTheChain) {
       out.str());
 }
 
-// The real file system, but any one operation can be made to fail, and the disk can be made to
-// fill up after a given number of bytes.
+TEST(ExportWriterTest, OnlyAFolderThatRefusesMakesTheExportWriteInPlace) {
+  const struct {
+    int error;
+    bool refuses;
+  } kCases[] = {
+      {EPERM, true},   {EACCES, true},   {EROFS, true},   {EBUSY, true},
+      {EXDEV, true},   {ENOTSUP, true},  {EIO, false},    {ENOSPC, false},
+      {EDQUOT, false}, {ENOENT, false},  {EINTR, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(c.refuses, renameRefused(-c.error));
+  }
+}
+
+// The real file system, where any one call can be made to fail, a signal can be made to come
+// at any call, and the disk can be made to fill up. It keeps a trace of the calls.
 class FaultyFileSystem : public PosixFileSystem {
  public:
-  enum Operation {
-    kCreateTemporary,
-    kOpenInPlace,
-    kWrite,
-    kSetPermissions,
-    kSync,
-    kClose,
-    kRename,
-    kOperationCount
-  };
+  int failAt = 0;          // the call to fail, counted from 1; 0: none
+  int interruptAt = 0;     // from this call on, a signal has come; 0: never
+  long long freeBytes = -1;  // room left on the disk beyond what files hold; -1: no end
+  bool cannotReserve = false;  // the file system reserves nothing (copy-on-write)
+  std::vector<std::string> trace;  // every call, by name
+  std::string failed;              // the call that failed, if any
 
-  Operation failing = kOperationCount;  // none
-  int failingCall = 1;                  // the how-manyth call of it fails
-  bool folderRefuses = false;           // with kCreateTemporary: the folder takes no new file
-  long long bytesUntilFull = -1;        // -1: the disk never fills
-  int calls[kOperationCount] = {};
-  bool readOnly = false;  // the user may not write the file that is there
-
-  NameInfo inspect(const std::string& name) override {
-    NameInfo info = PosixFileSystem::inspect(name);
-    if (readOnly) info.writable = false;
-    return info;
+  int open(const std::string& path, int flags, mode_t mode) override {
+    const int error = step("open");
+    if (error != 0) return error;
+    return track(PosixFileSystem::open(path, flags, mode), (flags & O_DIRECTORY) != 0);
   }
-
-  int createTemporary(const std::string& prefix, std::string& name, bool& refuses) override {
-    if (fails(kCreateTemporary)) {
-      refuses = folderRefuses;
-      return -1;
-    }
-    return PosixFileSystem::createTemporary(prefix, name, refuses);
+  int openAt(int folder, const std::string& name, int flags, mode_t mode) override {
+    const int error = step("openAt");
+    return error != 0 ? error : track(PosixFileSystem::openAt(folder, name, flags, mode), false);
   }
-  int openInPlace(const std::string& name) override {
-    return fails(kOpenInPlace) ? -1 : PosixFileSystem::openInPlace(name);
+  int status(int file, struct stat& status) override {
+    const int error = step("status");
+    return error != 0 ? error : PosixFileSystem::status(file, status);
+  }
+  int linkStatus(const std::string& path, struct stat& status) override {
+    const int error = step("linkStatus");
+    return error != 0 ? error : PosixFileSystem::linkStatus(path, status);
+  }
+  int readLink(const std::string& path, std::string& target) override {
+    const int error = step("readLink");
+    return error != 0 ? error : PosixFileSystem::readLink(path, target);
+  }
+  int resolve(const std::string& path, std::string& resolved) override {
+    const int error = step("resolve");
+    return error != 0 ? error : PosixFileSystem::resolve(path, resolved);
+  }
+  long read(int file, char* data, std::size_t size) override {
+    const int error = step("read");
+    return error != 0 ? error : PosixFileSystem::read(file, data, size);
   }
   long write(int file, const char* data, std::size_t size) override {
-    if (fails(kWrite) || bytesUntilFull == 0) return -1;
-    if (bytesUntilFull > 0) size = std::min<std::size_t>(size, bytesUntilFull);
+    const int error = step("write", ENOSPC);
+    if (error != 0) return error;
+    File& known = files[file];
+    if (freeBytes >= 0) {
+      const long long room = known.limit - known.offset;
+      if (room <= 0) return -ENOSPC;
+      size = std::min<std::size_t>(size, static_cast<std::size_t>(room));
+    }
     const long written = PosixFileSystem::write(file, data, size);
-    if (bytesUntilFull > 0 && written > 0) bytesUntilFull -= written;
+    if (written > 0) {
+      known.offset += written;
+      known.written = true;
+    }
     return written;
   }
-  bool setPermissions(int file, std::uint32_t permissions) override {
-    return !fails(kSetPermissions) && PosixFileSystem::setPermissions(file, permissions);
+  int seekToStart(int file) override {
+    const int error = step("seekToStart");
+    if (error != 0) return error;
+    files[file].offset = 0;
+    return PosixFileSystem::seekToStart(file);
   }
-  bool sync(int file) override { return !fails(kSync) && PosixFileSystem::sync(file); }
-  bool close(int file) override {
-    const bool closed = PosixFileSystem::close(file);  // the handle goes either way
-    return !fails(kClose) && closed;
+  int reserve(int file, std::uint64_t length) override {
+    const int error = step("reserve", ENOSPC);
+    if (error != 0) return error;
+    if (cannotReserve) return -EOPNOTSUPP;
+    if (freeBytes >= 0 && static_cast<long long>(length) > files[file].limit) return -ENOSPC;
+    return PosixFileSystem::reserve(file, length);
   }
-  bool rename(const std::string& from, const std::string& to) override {
-    return !fails(kRename) && PosixFileSystem::rename(from, to);
+  int truncate(int file, std::uint64_t length) override {
+    const int error = step("truncate");
+    return error != 0 ? error : PosixFileSystem::truncate(file, length);
+  }
+  int makeBlocking(int file) override {
+    const int error = step("makeBlocking");
+    return error != 0 ? error : PosixFileSystem::makeBlocking(file);
+  }
+  int changeOwner(int file, uid_t owner, gid_t group) override {
+    const int error = step("changeOwner", EPERM);
+    return error != 0 ? error : PosixFileSystem::changeOwner(file, owner, group);
+  }
+  int changeMode(int file, mode_t mode) override {
+    const int error = step("changeMode");
+    return error != 0 ? error : PosixFileSystem::changeMode(file, mode);
+  }
+  int listAttributes(int file, std::string& names) override {
+    const int error = step("listAttributes");
+    return error != 0 ? error : PosixFileSystem::listAttributes(file, names);
+  }
+  int getAttribute(int file, const std::string& name, std::string& value) override {
+    const int error = step("getAttribute");
+    return error != 0 ? error : PosixFileSystem::getAttribute(file, name, value);
+  }
+  int setAttribute(int file, const std::string& name, const std::string& value) override {
+    const int error = step("setAttribute", EPERM);
+    return error != 0 ? error : PosixFileSystem::setAttribute(file, name, value);
+  }
+  int folderIsAppendOnly(int folder) override {
+    const int error = step("folderIsAppendOnly");
+    return error != 0 ? error : PosixFileSystem::folderIsAppendOnly(folder);
+  }
+  int sync(int file) override {
+    const int error = step(files[file].folder ? "sync folder" : "sync");
+    return error != 0 ? error : PosixFileSystem::sync(file);
+  }
+  int close(int file) override {
+    const bool written = files[file].written;
+    files.erase(file);
+    const int closed = PosixFileSystem::close(file);  // the descriptor goes either way
+    const int error = step(written ? "close written" : "close");
+    return error != 0 ? error : closed;
+  }
+  int renameAt(int folder, const std::string& from, const std::string& to,
+               bool noReplace) override {
+    const int error = step("renameAt", EPERM);
+    return error != 0 ? error : PosixFileSystem::renameAt(folder, from, to, noReplace);
+  }
+  int removeAt(int folder, const std::string& name) override {
+    const int error = step("removeAt");
+    return error != 0 ? error : PosixFileSystem::removeAt(folder, name);
+  }
+  bool interrupted() override {
+    return interruptAt != 0 && static_cast<int>(trace.size()) >= interruptAt;
   }
 
  private:
-  bool fails(Operation operation) {
-    return ++calls[operation] == failingCall && operation == failing;
+  struct File {
+    bool folder = false;
+    bool written = false;
+    long long offset = 0;
+    long long limit = 0;  // the size it may reach on a full disk
+  };
+
+  // Counts the call; returns its injected error, or 0 to let it through. The error is one the
+  // call really gives: a refusal where a refusal has a way around it, else an I/O error.
+  int step(const char* name, int error = EIO) {
+    trace.emplace_back(name);
+    if (static_cast<int>(trace.size()) != failAt) return 0;
+    failed = name;
+    return -error;
   }
+
+  int track(int file, bool folder) {
+    if (file < 0) return file;
+    struct stat status {};
+    PosixFileSystem::status(file, status);
+    File& known = files[file];
+    known = File{};
+    known.folder = folder;
+    known.limit = static_cast<long long>(status.st_size) + freeBytes;
+    return file;
+  }
+
+  std::map<int, File> files;
 };
 
 std::string contents(const std::filesystem::path& path) {
@@ -108,12 +220,6 @@ std::string contents(const std::filesystem::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-std::uint32_t permissionsOf(const std::filesystem::path& path) {
-  struct stat status {};
-  EXPECT_EQ(0, ::stat(path.c_str(), &status));
-  return static_cast<std::uint32_t>(status.st_mode) & 07777U;
 }
 
 // Every name in the folder, sorted.
@@ -128,18 +234,75 @@ std::string listing(const std::filesystem::path& folder) {
   return joined;
 }
 
-// A scratch folder holding songs.txt, the file an earlier export left, readable by the group.
-class ExportReplaceTest : public testing::Test {
+// What must stay of a file: its mode, owner, group and extended attributes (its ACL among
+// them), each shown as text so that a difference reads plainly.
+std::string metadata(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return "missing";
+  std::ostringstream text;
+  text << std::oct << (status.st_mode & 07777) << std::dec << ' ' << status.st_uid << ':'
+       << status.st_gid;
+  char names[4096];
+  const ssize_t size = ::listxattr(path.c_str(), names, sizeof names);
+  std::vector<std::string> sorted;
+  for (ssize_t at = 0; at < size; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+    sorted.emplace_back(names + at);
+  }
+  std::sort(sorted.begin(), sorted.end());
+  for (const std::string& name : sorted) {
+    char value[4096];
+    const ssize_t length = ::getxattr(path.c_str(), name.c_str(), value, sizeof value);
+    text << ' ' << name << '=' << testing::PrintToString(std::string(value, std::max<ssize_t>(length, 0)));
+  }
+  return text.str();
+}
+
+// An ACL in the kernel's own form (system.posix_acl_access): the owner rw, user 1234 rw, the
+// owning group nothing, a mask of rw, others nothing. No tool is needed to set it.
+std::string accessControlList() {
+  std::string acl;
+  const auto put = [&acl](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) acl += static_cast<char>(value >> (8 * i) & 0xFF);
+  };
+  put(2, 4);  // the format's version
+  const struct {
+    std::uint16_t tag, permissions;
+    std::uint32_t id;
+  } kEntries[] = {{0x01, 6, 0xFFFFFFFF}, {0x02, 6, 1234}, {0x04, 0, 0xFFFFFFFF},
+                  {0x10, 6, 0xFFFFFFFF}, {0x20, 0, 0xFFFFFFFF}};
+  for (const auto& entry : kEntries) {
+    put(entry.tag, 2);
+    put(entry.permissions, 2);
+    put(entry.id, 4);
+  }
+  return acl;
+}
+
+// The ways an export meets a file, each a scratch folder made afresh for every row.
+enum class Way { kReplace, kInPlace, kInPlaceWithoutReservation, kNewFile };
+
+const char* nameOf(Way way) {
+  switch (way) {
+    case Way::kReplace:
+      return "replace";
+    case Way::kInPlace:
+      return "in place";
+    case Way::kInPlaceWithoutReservation:
+      return "in place, no reservation";
+    case Way::kNewFile:
+      return "new file";
+  }
+  return "";
+}
+
+class ExportTest : public testing::Test {
  protected:
   static constexpr const char* kPrevious = "List:\tOld\t0:0:1\nOld song\nOld band\n1\n\n";
 
-  void SetUp() override {
-    std::ofstream("songs.txt") << kPrevious;
-    ASSERT_EQ(0, ::chmod("songs.txt", 0640));
-  }
-
   // A catalogue of `songs` songs in two playlists.
   void fill(int songs) {
+    lists.clear();
+    playlists.clear();
     lists.push_back(std::make_unique<Playlist>("Metal"));
     lists.push_back(std::make_unique<Playlist>("Other"));
     for (int i = 0; i < songs; ++i) {
@@ -151,135 +314,257 @@ class ExportReplaceTest : public testing::Test {
     expected = out.str();
   }
 
-  // The earlier export is there, whole and as it was, and nothing else is.
-  void expectPreviousUntouched() const {
-    EXPECT_EQ(kPrevious, contents("songs.txt"));
-    EXPECT_EQ(0640U, permissionsOf("songs.txt"));
-    EXPECT_EQ("songs.txt ", listing(scratch.path()));
+  // Lays out the folder for `way`: songs.txt as an earlier export left it, set-group-ID, with
+  // an ACL and an attribute, owned by someone else where the test may give it away; for the
+  // way in place, with a second name; for a new file, nothing.
+  void lay(Way way) {
+    scratch.wipe();
+    if (way == Way::kNewFile) {
+      before = "missing";
+      return;
+    }
+    std::ofstream("songs.txt") << kPrevious;
+    ASSERT_EQ(0, ::chmod("songs.txt", 02660));
+    if (::geteuid() == 0) {
+      ASSERT_EQ(0, ::chown("songs.txt", 4321, 4321));
+    }
+    const std::string acl = accessControlList();
+    ASSERT_EQ(0, ::setxattr("songs.txt", "system.posix_acl_access", acl.data(), acl.size(), 0));
+    ASSERT_EQ(0, ::setxattr("songs.txt", "user.comment", "kept", 4, 0));
+    if (way != Way::kReplace) {
+      ASSERT_EQ(0, ::link("songs.txt", "other name.txt"));
+    }
+    before = metadata("songs.txt");
+  }
+
+  // The promise: on success the file holds exactly the new export (under every name) and is
+  // what it was in every other way; on failure it is exactly as it was. Nothing else is left.
+  void expectPromiseKept(Way way, bool written, const FaultyFileSystem& files) {
+    const std::string names = way == Way::kReplace || way == Way::kNewFile
+                                  ? "songs.txt "
+                                  : "other name.txt songs.txt ";
+    if (written) {
+      ASSERT_EQ(expected, contents("songs.txt"));
+      if (way != Way::kReplace && way != Way::kNewFile) {
+        ASSERT_EQ(expected, contents("other name.txt"));
+      }
+      if (way != Way::kNewFile) {
+        ASSERT_EQ(before, metadata("songs.txt"));
+      }
+    } else if (way == Way::kNewFile) {
+      ASSERT_EQ("missing", metadata("songs.txt"));
+    } else {
+      ASSERT_EQ(kPrevious, contents("songs.txt"));
+      ASSERT_EQ(before, metadata("songs.txt"));
+    }
+    // Only a removal that fails can leave the temporary file.
+    if (files.failed != "removeAt") {
+      ASSERT_EQ(written || way != Way::kNewFile ? names : "", listing(scratch.path()));
+    }
   }
 
   ScratchFolder scratch;
   std::vector<std::unique_ptr<Playlist>> lists;
   Playlists playlists;
   std::string expected;
+  std::string before;
 };
 
-TEST_F(ExportReplaceTest, ReplacesTheFileWholeAndKeepsItsPermissions) {
-  fill(20);
-  PosixFileSystem files;
-  ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files));
-  EXPECT_EQ(expected, contents("songs.txt"));
-  EXPECT_EQ(0640U, permissionsOf("songs.txt"));
-  EXPECT_EQ("songs.txt ", listing(scratch.path()));
-
-  // A new file gets what any new file gets; a name of 250 bytes still finds room for the
-  // temporary name beside it.
-  const mode_t mask = ::umask(022);
-  const std::string longName(250, 'n');
-  ASSERT_TRUE(exportPlaylists(playlists, "new.txt", files));
-  ASSERT_TRUE(exportPlaylists(playlists, longName, files));
-  ASSERT_TRUE(exportPlaylists(playlists, longName, files));
-  ::umask(mask);
-  EXPECT_EQ(0644U, permissionsOf("new.txt"));
-  EXPECT_EQ(expected, contents(longName));
-  EXPECT_EQ("new.txt " + longName + " songs.txt ", listing(scratch.path()));
+FaultyFileSystem faultyFor(Way way) {
+  FaultyFileSystem files;
+  files.cannotReserve = way == Way::kInPlaceWithoutReservation;
+  return files;
 }
 
-TEST_F(ExportReplaceTest, ASymlinkStaysASymlinkAndAHardLinkKeepsTheOldContents) {
-  fill(4);
-  std::filesystem::create_directory("real");
-  std::filesystem::rename("songs.txt", "real/songs.txt");
-  std::filesystem::create_symlink("real/songs.txt", "link.txt");
-  std::filesystem::create_hard_link("real/songs.txt", "kept.txt");
-  PosixFileSystem files;
-  ASSERT_TRUE(exportPlaylists(playlists, "link.txt", files));
-  EXPECT_TRUE(std::filesystem::is_symlink("link.txt"));
-  EXPECT_EQ(expected, contents("real/songs.txt"));
-  EXPECT_EQ(0640U, permissionsOf("real/songs.txt"));
-  EXPECT_EQ(kPrevious, contents("kept.txt"));
-  EXPECT_EQ("songs.txt ", listing(scratch.path() / "real"));
-}
-
-TEST_F(ExportReplaceTest, NamesThatAreNoRegularFileAreWrittenInPlace) {
-  fill(4);
-  PosixFileSystem files;
-  EXPECT_TRUE(exportPlaylists(playlists, "/dev/null", files));
-  EXPECT_FALSE(exportPlaylists(playlists, "/dev/full", files));
-  EXPECT_FALSE(exportPlaylists(playlists, std::string("songs.txt\0x", 11), files));
-  EXPECT_FALSE(exportPlaylists(playlists, "no such folder/songs.txt", files));
-  EXPECT_FALSE(exportPlaylists(playlists, ".", files));
-  expectPreviousUntouched();
-
-  // A file the user may not write stays as it is, though the folder would let it be replaced.
-  FaultyFileSystem readOnly;
-  readOnly.readOnly = true;
-  EXPECT_FALSE(exportPlaylists(playlists, "songs.txt", readOnly));
-  expectPreviousUntouched();
-
-  // A folder that takes no new file: the file there is written in place, as it must be.
-  FaultyFileSystem refusing;
-  refusing.failing = FaultyFileSystem::kCreateTemporary;
-  refusing.folderRefuses = true;
-  ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", refusing));
-  EXPECT_EQ(expected, contents("songs.txt"));
-  EXPECT_EQ(1, refusing.calls[FaultyFileSystem::kOpenInPlace]);
-}
-
-// Fails each operation of an export in turn, every write at every call and the disk filling
-// at every byte, and checks each time that the earlier file is whole and nothing is left.
-TEST_F(ExportReplaceTest, AnyFailureLeavesTheEarlierFileWhole) {
-  fill(8000);  // an export of several buffers, so that it takes several writes
-  FaultyFileSystem counting;
-  ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", counting));
-  std::ofstream("songs.txt", std::ios::trunc) << kPrevious;
-  ASSERT_EQ(0, ::chmod("songs.txt", 0640));
-  const int writes = counting.calls[FaultyFileSystem::kWrite];
-  ASSERT_GE(writes, 4);
-
-  int injected = 0;
-  const struct {
-    FaultyFileSystem::Operation operation;
-    int calls;
-  } kOperations[] = {
-      {FaultyFileSystem::kCreateTemporary, 1}, {FaultyFileSystem::kWrite, writes},
-      {FaultyFileSystem::kSetPermissions, 1},  {FaultyFileSystem::kSync, 1},
-      {FaultyFileSystem::kClose, 1},           {FaultyFileSystem::kRename, 1},
-  };
-  for (const auto& o : kOperations) {
-    for (int call = 1; call <= o.calls; ++call) {
-      SCOPED_TRACE(testing::Message() << "operation " << o.operation << " call " << call);
-      FaultyFileSystem files;
-      files.failing = o.operation;
-      files.failingCall = call;
-      EXPECT_FALSE(exportPlaylists(playlists, "songs.txt", files));
-      expectPreviousUntouched();
-      ++injected;
+TEST_F(ExportTest, EachWayKeepsThePromiseWhateverFails) {
+  const Way kWays[] = {Way::kReplace, Way::kInPlace, Way::kInPlaceWithoutReservation,
+                       Way::kNewFile};
+  for (const int songs : {30, 8000}) {  // one write, and several buffers' worth
+    fill(songs);
+    for (const Way way : kWays) {
+      lay(way);
+      FaultyFileSystem counting = faultyFor(way);
+      ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", counting)) << nameOf(way);
+      expectPromiseKept(way, true, counting);
+      if (HasFatalFailure()) return;
+      const int calls = static_cast<int>(counting.trace.size());
+      const int lastWrite = static_cast<int>(
+          counting.trace.rend() - std::find(counting.trace.rbegin(), counting.trace.rend(), "write"));
+      int injected = 0;
+      for (int call = 1; call <= calls; ++call) {
+        for (const bool signal : {false, true}) {
+          const std::string row = std::string(nameOf(way)) + ", " + std::to_string(songs) +
+                                  " songs: " + (signal ? "a signal at" : "failing") + " call " +
+                                  std::to_string(call) + " (" + counting.trace[call - 1] + ")";
+          SCOPED_TRACE(row);
+          lay(way);
+          FaultyFileSystem files = faultyFor(way);
+          (signal ? files.interruptAt : files.failAt) = call;
+          const bool written = exportPlaylists(playlists, "songs.txt", files);
+          expectPromiseKept(way, written, files);
+          // Nothing that fails in writing or syncing the data, or in closing it once written,
+          // may be reported as written; nor an export that a signal stopped.
+          const std::string& what = counting.trace[call - 1];
+          if (signal && call <= lastWrite) {
+            ASSERT_FALSE(written);
+          }
+          // A signal stops the writing at once, not at the end of a long export.
+          if (signal && (way == Way::kReplace || way == Way::kNewFile)) {
+            ASSERT_LE(std::count(files.trace.begin() + std::min<int>(call, files.trace.size()),
+                                 files.trace.end(), "write"),
+                      1);
+          }
+          if (!signal && (what == "write" || what == "sync" || what == "close written")) {
+            ASSERT_FALSE(written);
+          }
+          if (HasFatalFailure()) return;
+          ++injected;
+        }
+      }
+      // The disk fills at every byte of the small export, and around each buffer's end in the
+      // large one.
+      std::vector<long long> fullAt;
+      if (songs < 100) {
+        for (long long bytes = 0; bytes <= static_cast<long long>(expected.size()); ++bytes) {
+          fullAt.push_back(bytes);
+        }
+      } else {
+        for (long long end = 1 << 16; end < static_cast<long long>(expected.size());
+             end += 1 << 16) {
+          for (const long long near : {end - 1, end, end + 1}) fullAt.push_back(near);
+        }
+      }
+      for (const long long bytes : fullAt) {
+        SCOPED_TRACE(std::string(nameOf(way)) + ": the disk full after " +
+                     std::to_string(bytes) + " more bytes");
+        lay(way);
+        FaultyFileSystem files = faultyFor(way);
+        files.freeBytes = bytes;
+        const bool written = exportPlaylists(playlists, "songs.txt", files);
+        expectPromiseKept(way, written, files);
+        if (HasFatalFailure()) return;
+        ++injected;
+      }
+      std::cout << nameOf(way) << ", " << songs << " songs: " << calls
+                << " calls, faults injected: " << injected << '\n';
     }
   }
-  // The disk fills after every byte count of a small export, and around each buffer's end in
-  // the large one.
-  std::vector<long long> fullAt;
-  for (long long bytes = 0; bytes < 2000; ++bytes) fullAt.push_back(bytes);
-  for (long long end = 1 << 16; end < static_cast<long long>(expected.size()); end += 1 << 16) {
-    for (long long near : {end - 1, end, end + 1}) fullAt.push_back(near);
-  }
-  fullAt.push_back(static_cast<long long>(expected.size()) - 1);
-  for (long long bytes : fullAt) {
-    SCOPED_TRACE(testing::Message() << "disk full after " << bytes << " bytes");
-    FaultyFileSystem files;
-    files.bytesUntilFull = bytes;
-    EXPECT_FALSE(exportPlaylists(playlists, "songs.txt", files));
-    expectPreviousUntouched();
-    ++injected;
-  }
-  RecordProperty("InjectedFaults", injected);
-  std::cout << "file-operation faults injected: " << injected << '\n';
 }
 
-// Killed in the middle of an export, the program leaves the earlier file whole; what is left
+TEST_F(ExportTest, EveryWayThatRenamesSyncsTheFolderAfterwards) {
+  fill(4);
+  for (const Way way : {Way::kReplace, Way::kNewFile}) {
+    SCOPED_TRACE(nameOf(way));
+    lay(way);
+    FaultyFileSystem files;
+    ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files));
+    const auto renamed = std::find(files.trace.begin(), files.trace.end(), "renameAt");
+    ASSERT_NE(files.trace.end(), renamed);
+    EXPECT_NE(files.trace.end(), std::find(renamed, files.trace.end(), "sync folder"));
+  }
+}
+
+TEST_F(ExportTest, NamesOfEveryKind) {
+  fill(4);
+  PosixFileSystem files;
+  const mode_t mask = ::umask(022);
+  // A new file gets what any new file gets.
+  ASSERT_TRUE(exportPlaylists(playlists, "new.txt", files));
+  EXPECT_EQ("644 " + std::to_string(::geteuid()) + ":" + std::to_string(::getegid()),
+            metadata("new.txt"));
+  EXPECT_EQ(expected, contents("new.txt"));
+  ::umask(mask);
+
+  // A set-user-ID file loses the bit, and set-group-ID where the group may execute; a
+  // set-group-ID file the group may not execute keeps it.
+  const struct {
+    mode_t before, after;
+  } kModes[] = {{06755, 0755}, {04644, 0644}, {02750, 0750}, {02640, 02640}, {0600, 0600}};
+  for (const auto& mode : kModes) {
+    SCOPED_TRACE(mode.before);
+    std::ofstream("mode.txt") << kPrevious;
+    ASSERT_EQ(0, ::chmod("mode.txt", mode.before));
+    ASSERT_TRUE(exportPlaylists(playlists, "mode.txt", files));
+    struct stat status {};
+    ASSERT_EQ(0, ::stat("mode.txt", &status));
+    EXPECT_EQ(mode.after, status.st_mode & 07777);
+  }
+
+  // A symlink stays a symlink, and the file it leads to is replaced; a dangling one is
+  // written through, its target made.
+  std::filesystem::create_directory("real");
+  std::ofstream("real/songs.txt") << kPrevious;
+  std::filesystem::create_symlink("real/songs.txt", "link.txt");
+  std::filesystem::create_symlink("real/later.txt", "dangling.txt");
+  ASSERT_TRUE(exportPlaylists(playlists, "link.txt", files));
+  ASSERT_TRUE(exportPlaylists(playlists, "dangling.txt", files));
+  EXPECT_TRUE(std::filesystem::is_symlink("link.txt"));
+  EXPECT_TRUE(std::filesystem::is_symlink("dangling.txt"));
+  EXPECT_EQ(expected, contents("real/songs.txt"));
+  EXPECT_EQ(expected, contents("real/later.txt"));
+  EXPECT_EQ("later.txt songs.txt ", listing("real"));
+
+  // Names that are no regular file are written where they are, or refused.
+  EXPECT_TRUE(exportPlaylists(playlists, "/dev/null", files));
+  EXPECT_FALSE(exportPlaylists(playlists, "/dev/full", files));
+  EXPECT_FALSE(exportPlaylists(playlists, std::string("new.txt\0x", 9), files));
+  EXPECT_FALSE(exportPlaylists(playlists, "no such folder/songs.txt", files));
+  EXPECT_FALSE(exportPlaylists(playlists, ".", files));
+  // A FIFO nobody reads fails at once rather than waiting for a reader.
+  ASSERT_EQ(0, ::mkfifo("fifo", 0644));
+  EXPECT_FALSE(exportPlaylists(playlists, "fifo", files));
+  // A symlink loop stays as it is.
+  std::filesystem::create_symlink("loop.txt", "loop.txt");
+  EXPECT_FALSE(exportPlaylists(playlists, "loop.txt", files));
+  EXPECT_TRUE(std::filesystem::is_symlink("loop.txt"));
+}
+
+TEST_F(ExportTest, NamesUpToTheLongestPathAreWritten) {
+  fill(4);
+  PosixFileSystem files;
+  // Folders of 250 bytes down to a name just short of PATH_MAX (4096 with its NUL).
+  std::string path;
+  while (path.size() < 3840) {
+    path += std::string(250, 'd');
+    ASSERT_EQ(0, ::mkdir(path.c_str(), 0755));
+    path += '/';
+  }
+  const std::string name = path + std::string(4095 - path.size(), 'n');
+  ASSERT_EQ(4095U, name.size());
+  ASSERT_LE(name.size() - path.size(), 255U);
+  ASSERT_TRUE(exportPlaylists(playlists, name, files));  // new
+  ASSERT_TRUE(exportPlaylists(playlists, name, files));  // replaced
+  EXPECT_EQ(expected, contents(name));
+  EXPECT_EQ(name.substr(path.size()) + " ", listing(path));
+
+  // The file's whole path from the root is longer than any path may be: a symlink to it
+  // cannot be worked out, and is neither followed blindly nor replaced by a file.
+  ASSERT_GT(std::filesystem::absolute(name).string().size(), 4096U);
+  std::filesystem::create_symlink(name, "long link");
+  fill(2);
+  EXPECT_FALSE(exportPlaylists(playlists, "long link", files));
+  EXPECT_TRUE(std::filesystem::is_symlink("long link"));
+  fill(4);
+  EXPECT_EQ(expected, contents(name));
+}
+
+TEST_F(ExportTest, ANameRightUnderTheRootHasTheRootAsItsFolder) {
+  if (::access("/", W_OK) != 0) GTEST_SKIP() << "the root folder is not writable here";
+  fill(4);
+  PosixFileSystem files;
+  const std::string name = "/catalogue-export-test-" + std::to_string(::getpid());
+  const bool written = exportPlaylists(playlists, name, files);
+  const std::string got = contents(name);
+  ::unlink(name.c_str());
+  EXPECT_TRUE(written);
+  EXPECT_EQ(expected, got);
+}
+
+// Killed in the middle of replacing, the program leaves the earlier file whole; what is left
 // of the new one says what it is.
-TEST_F(ExportReplaceTest, AKillMidExportLeavesTheEarlierFileWhole) {
+TEST_F(ExportTest, AKillMidExportLeavesTheEarlierFileWhole) {
   fill(8000);
+  std::ofstream("songs.txt") << kPrevious;
   class KilledAtSecondWrite : public PosixFileSystem {
    public:
     long write(int file, const char* data, std::size_t size) override {

@@ -8,7 +8,8 @@ bool FileSink::drain() {
   const char* at = pbase();
   while (!failed && at < pptr()) {
     const long written = files.write(file, at, static_cast<std::size_t>(pptr() - at));
-    if (written <= 0) {
+    // A signal that asks the process to end stops the export between two writes.
+    if (written <= 0 || files.interrupted()) {
       failed = true;
     } else {
       at += written;

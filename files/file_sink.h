@@ -6,8 +6,9 @@
 #include "files/export_file_system.h"
 
 // An output stream buffer that gathers bytes and hands them to an ExportFileSystem in large
-// writes. After a write has failed, every later one fails too: a file is never written with a
-// gap in it. The file stays open; its owner closes it.
+// writes. After a write has failed, or a signal has asked the process to end, every later one
+// fails too: a file is never written with a gap in it. The file stays open; its owner closes
+// it.
 class FileSink : public std::streambuf {
  public:
   FileSink(ExportFileSystem& files, int file);

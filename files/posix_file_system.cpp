@@ -1,101 +1,180 @@
 #include "files/posix_file_system.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/random.h>
+#include <sys/resource.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
+#include "platform/signals.h"
+
 namespace {
 
-// What an ordinary new file gets: read and write for all, less the process's umask. The umask
-// can only be read by setting it, so it is set straight back.
-std::uint32_t newFilePermissions() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666U & ~static_cast<std::uint32_t>(mask);
+// What a call returned, or minus its error number.
+int result(int returned) { return returned >= 0 ? returned : -errno; }
+
+// Calls `call` again while a signal cuts it short, unless the signal asks the process to end.
+template <typename Call>
+long untilDone(Call call) {
+  for (;;) {
+    const long returned = call();
+    if (returned >= 0) return returned;
+    if (errno != EINTR || terminationRequested()) return -errno;
+  }
 }
 
-// The file a symlink leads to, through any number of links; the name itself if that fails.
-std::string resolved(const std::string& name) {
-  const std::unique_ptr<char, decltype(&std::free)> path(::realpath(name.c_str(), nullptr),
-                                                         &std::free);
-  return path != nullptr ? std::string(path.get()) : name;
+// Reads an attribute list or value whose size is only known by asking: ask, make room, read,
+// and ask again should it have grown in between.
+template <typename Get>
+int sized(std::string& into, Get get) {
+  for (;;) {
+    const ssize_t size = get(nullptr, 0);
+    if (size < 0) return -errno;
+    into.resize(static_cast<std::size_t>(size));
+    const ssize_t got = get(into.data(), into.size());
+    if (got >= 0) {
+      into.resize(static_cast<std::size_t>(got));
+      return 0;
+    }
+    if (errno != ERANGE) return -errno;
+  }
 }
 
 }  // namespace
 
-ExportFileSystem::NameInfo PosixFileSystem::inspect(const std::string& name) {
-  NameInfo info;
-  info.path = name;
-  struct stat target {};
-  if (::stat(name.c_str(), &target) != 0) {
-    struct stat link {};
-    // A symlink that leads nowhere is written through, as opening it for writing does.
-    info.kind = ::lstat(name.c_str(), &link) == 0 ? Kind::kOther : Kind::kMissing;
-    info.permissions = newFilePermissions();
-    return info;
-  }
-  if (!S_ISREG(target.st_mode)) {
-    info.kind = Kind::kOther;
-    return info;
-  }
-  info.kind = Kind::kRegularFile;
-  info.permissions = static_cast<std::uint32_t>(target.st_mode) & 07777U;
-  info.writable = ::access(name.c_str(), W_OK) == 0;
-  struct stat link {};
-  if (::lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) info.path = resolved(name);
-  return info;
+int PosixFileSystem::open(const std::string& path, int flags, mode_t mode) {
+  return static_cast<int>(untilDone([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); }));
 }
 
-int PosixFileSystem::createTemporary(const std::string& prefix, std::string& name,
-                                     bool& folderRefuses) {
-  // The name is made whole first: once the file exists, nothing may fail before it is named.
-  std::string pattern = prefix + "XXXXXX";
-  const int file = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (file < 0) {
-    folderRefuses = errno == EACCES || errno == EPERM || errno == EROFS;
-    return -1;
-  }
-  name.swap(pattern);
-  return file;
+int PosixFileSystem::openAt(int folder, const std::string& name, int flags, mode_t mode) {
+  return static_cast<int>(
+      untilDone([&] { return ::openat(folder, name.c_str(), flags | O_CLOEXEC, mode); }));
 }
 
-int PosixFileSystem::openInPlace(const std::string& name) {
-  return ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+int PosixFileSystem::status(int file, struct stat& status) { return result(::fstat(file, &status)); }
+
+int PosixFileSystem::linkStatus(const std::string& path, struct stat& status) {
+  return result(::lstat(path.c_str(), &status));
+}
+
+int PosixFileSystem::readLink(const std::string& path, std::string& target) {
+  for (std::size_t size = 256;; size *= 2) {
+    target.resize(size);
+    const ssize_t got = ::readlink(path.c_str(), target.data(), size);
+    if (got < 0) return -errno;
+    if (static_cast<std::size_t>(got) < size) {  // all of it, or it would have filled the room
+      target.resize(static_cast<std::size_t>(got));
+      return 0;
+    }
+  }
+}
+
+int PosixFileSystem::resolve(const std::string& path, std::string& resolved) {
+  const std::unique_ptr<char, decltype(&std::free)> found(::realpath(path.c_str(), nullptr),
+                                                          &std::free);
+  if (found == nullptr) return -errno;
+  resolved = found.get();
+  return 0;
+}
+
+long PosixFileSystem::read(int file, char* data, std::size_t size) {
+  return untilDone([&] { return ::read(file, data, size); });
 }
 
 long PosixFileSystem::write(int file, const char* data, std::size_t size) {
-  for (;;) {
-    const ssize_t written = ::write(file, data, size);
-    if (written > 0) return static_cast<long>(written);
-    if (written < 0 && errno == EINTR) continue;
-    return -1;
+  return untilDone([&] { return ::write(file, data, size); });
+}
+
+int PosixFileSystem::seekToStart(int file) {
+  return ::lseek(file, 0, SEEK_SET) == 0 ? 0 : -errno;
+}
+
+int PosixFileSystem::reserve(int file, std::uint64_t length) {
+  // fallocate, not posix_fallocate: where the file system cannot reserve, the library's stand-in
+  // would write into the file, and the caller wants to know instead.
+  if (length == 0) return 0;
+  return static_cast<int>(untilDone([&] { return ::fallocate(file, 0, 0, static_cast<off_t>(length)); }));
+}
+
+int PosixFileSystem::truncate(int file, std::uint64_t length) {
+  return static_cast<int>(untilDone([&] { return ::ftruncate(file, static_cast<off_t>(length)); }));
+}
+
+int PosixFileSystem::makeBlocking(int file) {
+  const int flags = ::fcntl(file, F_GETFL);
+  if (flags < 0) return -errno;
+  return result(::fcntl(file, F_SETFL, flags & ~O_NONBLOCK));
+}
+
+int PosixFileSystem::changeOwner(int file, uid_t owner, gid_t group) {
+  return result(::fchown(file, owner, group));
+}
+
+int PosixFileSystem::changeMode(int file, mode_t mode) { return result(::fchmod(file, mode)); }
+
+int PosixFileSystem::listAttributes(int file, std::string& names) {
+  return sized(names, [&](char* into, std::size_t size) { return ::flistxattr(file, into, size); });
+}
+
+int PosixFileSystem::getAttribute(int file, const std::string& name, std::string& value) {
+  return sized(value, [&](char* into, std::size_t size) {
+    return ::fgetxattr(file, name.c_str(), into, size);
+  });
+}
+
+int PosixFileSystem::setAttribute(int file, const std::string& name, const std::string& value) {
+  return result(::fsetxattr(file, name.c_str(), value.data(), value.size(), 0));
+}
+
+int PosixFileSystem::folderIsAppendOnly(int folder) {
+  int flags = 0;
+  if (::ioctl(folder, FS_IOC_GETFLAGS, &flags) != 0) return 0;  // no such flags here
+  return (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0 ? 1 : 0;
+}
+
+int PosixFileSystem::sync(int file) { return result(::fsync(file)); }
+
+int PosixFileSystem::close(int file) { return result(::close(file)); }
+
+int PosixFileSystem::renameAt(int folder, const std::string& from, const std::string& to,
+                              bool noReplace) {
+  if (!noReplace) return result(::renameat(folder, from.c_str(), folder, to.c_str()));
+  if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -errno;
+  // A file system without RENAME_NOREPLACE: a link fails just the same when the name is taken.
+  if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0) return -errno;
+  ::unlinkat(folder, from.c_str(), 0);
+  return 0;
+}
+
+int PosixFileSystem::removeAt(int folder, const std::string& name) {
+  return result(::unlinkat(folder, name.c_str(), 0));
+}
+
+std::uint64_t PosixFileSystem::fileSizeLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return UINT64_MAX;
   }
+  return limit.rlim_cur;
 }
 
-bool PosixFileSystem::setPermissions(int file, std::uint32_t permissions) {
-  return ::fchmod(file, static_cast<mode_t>(permissions)) == 0;
+std::uint64_t PosixFileSystem::randomNumber() {
+  std::uint64_t number = 0;
+  if (::getrandom(&number, sizeof number, GRND_NONBLOCK) == sizeof number) return number;
+  // No random source to be had: a temporary name only has to be free, which openAt checks.
+  return static_cast<std::uint64_t>(
+             std::chrono::steady_clock::now().time_since_epoch().count()) *
+             0x9e3779b97f4a7c15ULL ^
+         static_cast<std::uint64_t>(::getpid());
 }
 
-bool PosixFileSystem::sync(int file) { return ::fsync(file) == 0; }
-
-// The handle is gone whatever close says; its answer only tells whether the data made it.
-bool PosixFileSystem::close(int file) { return ::close(file) == 0; }
-
-bool PosixFileSystem::rename(const std::string& from, const std::string& to) {
-  return std::rename(from.c_str(), to.c_str()) == 0;
-}
-
-void PosixFileSystem::remove(const std::string& name) { ::unlink(name.c_str()); }
-
-void PosixFileSystem::syncFolder(const std::string& folder) {
-  const int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (handle < 0) return;
-  ::fsync(handle);
-  ::close(handle);
-}
+bool PosixFileSystem::interrupted() { return terminationRequested(); }

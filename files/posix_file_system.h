@@ -5,14 +5,30 @@
 // The export's file operations on the real file system, through POSIX calls.
 class PosixFileSystem : public ExportFileSystem {
  public:
-  NameInfo inspect(const std::string& name) override;
-  int createTemporary(const std::string& prefix, std::string& name, bool& folderRefuses) override;
-  int openInPlace(const std::string& name) override;
+  int open(const std::string& path, int flags, mode_t mode) override;
+  int openAt(int folder, const std::string& name, int flags, mode_t mode) override;
+  int status(int file, struct stat& status) override;
+  int linkStatus(const std::string& path, struct stat& status) override;
+  int readLink(const std::string& path, std::string& target) override;
+  int resolve(const std::string& path, std::string& resolved) override;
+  long read(int file, char* data, std::size_t size) override;
   long write(int file, const char* data, std::size_t size) override;
-  bool setPermissions(int file, std::uint32_t permissions) override;
-  bool sync(int file) override;
-  bool close(int file) override;
-  bool rename(const std::string& from, const std::string& to) override;
-  void remove(const std::string& name) override;
-  void syncFolder(const std::string& folder) override;
+  int seekToStart(int file) override;
+  int reserve(int file, std::uint64_t length) override;
+  int truncate(int file, std::uint64_t length) override;
+  int makeBlocking(int file) override;
+  int changeOwner(int file, uid_t owner, gid_t group) override;
+  int changeMode(int file, mode_t mode) override;
+  int listAttributes(int file, std::string& names) override;
+  int getAttribute(int file, const std::string& name, std::string& value) override;
+  int setAttribute(int file, const std::string& name, const std::string& value) override;
+  int folderIsAppendOnly(int folder) override;
+  int sync(int file) override;
+  int close(int file) override;
+  int renameAt(int folder, const std::string& from, const std::string& to,
+               bool noReplace) override;
+  int removeAt(int folder, const std::string& name) override;
+  std::uint64_t fileSizeLimit() override;
+  std::uint64_t randomNumber() override;
+  bool interrupted() override;
 };

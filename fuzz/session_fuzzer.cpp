@@ -3,6 +3,9 @@
 // The session must end by itself: once the input is used up every read is empty, and an empty
 // line at the menu ends the session.
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
@@ -22,26 +25,48 @@ class DiscardingBuffer : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
 };
 
-// Made-up sessions name made-up files: every export is written whole, and kept nowhere.
+// Made-up sessions name made-up files: every name is new, every export is written whole, and
+// kept nowhere.
 class NowhereFileSystem : public ExportFileSystem {
  public:
-  NameInfo inspect(const std::string& name) override {
-    NameInfo info;
-    info.path = name;
-    return info;
+  int open(const std::string&, int flags, mode_t) override {
+    return (flags & O_DIRECTORY) != 0 ? kFolder : -ENOENT;
   }
-  int createTemporary(const std::string& prefix, std::string& name, bool&) override {
-    name = prefix + "000000";
-    return 3;
+  int openAt(int, const std::string&, int, mode_t) override { return kFile; }
+  int status(int, struct stat& status) override {
+    status = {};
+    status.st_mode = S_IFREG | 0644;
+    return 0;
   }
-  int openInPlace(const std::string&) override { return 3; }
+  int linkStatus(const std::string&, struct stat&) override { return -ENOENT; }
+  int readLink(const std::string&, std::string&) override { return -EINVAL; }
+  int resolve(const std::string&, std::string&) override { return -ENOENT; }
+  long read(int, char*, std::size_t) override { return 0; }
   long write(int, const char*, std::size_t size) override { return static_cast<long>(size); }
-  bool setPermissions(int, std::uint32_t) override { return true; }
-  bool sync(int) override { return true; }
-  bool close(int) override { return true; }
-  bool rename(const std::string&, const std::string&) override { return true; }
-  void remove(const std::string&) override {}
-  void syncFolder(const std::string&) override {}
+  int seekToStart(int) override { return 0; }
+  int reserve(int, std::uint64_t) override { return 0; }
+  int truncate(int, std::uint64_t) override { return 0; }
+  int makeBlocking(int) override { return 0; }
+  int changeOwner(int, uid_t, gid_t) override { return 0; }
+  int changeMode(int, mode_t) override { return 0; }
+  int listAttributes(int, std::string& names) override {
+    names.clear();
+    return 0;
+  }
+  int getAttribute(int, const std::string&, std::string&) override { return -ENODATA; }
+  int setAttribute(int, const std::string&, const std::string&) override { return 0; }
+  int folderIsAppendOnly(int) override { return 0; }
+  int sync(int) override { return 0; }
+  int close(int) override { return 0; }
+  int renameAt(int, const std::string&, const std::string&, bool) override { return 0; }
+  int removeAt(int, const std::string&) override { return 0; }
+  std::uint64_t fileSizeLimit() override { return UINT64_MAX; }
+  std::uint64_t randomNumber() override { return 0; }
+  bool interrupted() override { return false; }
+
+ private:
+  static constexpr int kFolder = 3;
+  static constexpr int kFile = 4;
 };
 
 }  // namespace

@@ -2,10 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "model/keyed_hash.h"
 
 // Finds values by a text key in constant expected time. Slots of (hash, value) sit in one
 // array with linear probing, so a lookup usually touches one slot and then the key. The index
@@ -17,7 +18,8 @@ class FlatHashIndex {
   explicit FlatHashIndex(KeyOf keyOf = KeyOf()) : keyOf(std::move(keyOf)) {}
 
   // What find hashes a key to; worked out once, it serves for finding the key in many indexes.
-  static std::uint64_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+  // Keyed, so that keys cannot be chosen to collide (model/keyed_hash.h).
+  static std::uint64_t hashOf(std::string_view key) { return keyedHash(key); }
 
   // The value with exactly this key (byte for byte), or kFree.
   Value find(std::string_view key) const { return find(key, hashOf(key)); }

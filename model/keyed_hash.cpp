@@ -1,0 +1,107 @@
+#include "model/keyed_hash.h"
+
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint64_t rotate(std::uint64_t x, int bits) {
+  return (x << bits) | (x >> (64 - bits));
+}
+
+struct State {
+  std::uint64_t v0, v1, v2, v3;
+
+  void round() {
+    v0 += v1;
+    v1 = rotate(v1, 13);
+    v1 ^= v0;
+    v0 = rotate(v0, 32);
+    v2 += v3;
+    v3 = rotate(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = rotate(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = rotate(v1, 17);
+    v1 ^= v2;
+    v2 = rotate(v2, 32);
+  }
+};
+
+// Eight bytes as a little-endian number, whatever the machine's own order.
+std::uint64_t littleEndian(const unsigned char* bytes, std::size_t count) {
+  std::uint64_t word = 0;
+  for (std::size_t i = count; i-- > 0;) word = word << 8 | bytes[i];
+  return word;
+}
+
+// A value that does not repeat between runs: the clock, the process and where the program was
+// loaded, mixed (splitmix64) so that each bit depends on all of them.
+std::uint64_t mixed(std::uint64_t seed) {
+  seed += 0x9e3779b97f4a7c15ULL;
+  seed = (seed ^ (seed >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  seed = (seed ^ (seed >> 27)) * 0x94d049bb133111ebULL;
+  return seed ^ (seed >> 31);
+}
+
+struct Key {
+  std::uint64_t word0;
+  std::uint64_t word1;
+};
+
+// From the kernel's random source; if it has none to give (too early in boot, a sandbox
+// without getrandom), from what differs between runs. Never a reason not to start.
+Key randomKey() {
+  unsigned char bytes[16];
+  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bytes)) {
+    return Key{littleEndian(bytes, 8), littleEndian(bytes + 8, 8)};
+  }
+  const auto now = static_cast<std::uint64_t>(
+      std::chrono::high_resolution_clock::now().time_since_epoch().count());
+  const auto place = reinterpret_cast<std::uintptr_t>(&bytes);
+  const auto code = reinterpret_cast<std::uintptr_t>(&randomKey);
+  return Key{mixed(now ^ static_cast<std::uint64_t>(::getpid()) << 32),
+             mixed(place ^ mixed(code ^ now))};
+}
+
+const Key kKey = randomKey();
+
+}  // namespace
+
+template <int kWordRounds, int kFinalRounds>
+std::uint64_t sipHash(std::uint64_t key0, std::uint64_t key1, std::string_view text) {
+  State s{0x736f6d6570736575ULL ^ key0, 0x646f72616e646f6dULL ^ key1,
+          0x6c7967656e657261ULL ^ key0, 0x7465646279746573ULL ^ key1};
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t whole = text.size() & ~std::size_t{7};
+  for (std::size_t at = 0; at < whole; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + at, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    s.v3 ^= word;
+    for (int i = 0; i < kWordRounds; ++i) s.round();
+    s.v0 ^= word;
+  }
+  const std::uint64_t last =
+      static_cast<std::uint64_t>(text.size()) << 56 | littleEndian(bytes + whole, text.size() - whole);
+  s.v3 ^= last;
+  for (int i = 0; i < kWordRounds; ++i) s.round();
+  s.v0 ^= last;
+  s.v2 ^= 0xff;
+  for (int i = 0; i < kFinalRounds; ++i) s.round();
+  return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+}
+
+template std::uint64_t sipHash<1, 3>(std::uint64_t, std::uint64_t, std::string_view);
+template std::uint64_t sipHash<2, 4>(std::uint64_t, std::uint64_t, std::string_view);
+
+std::uint64_t keyedHash(std::string_view text) {
+  return sipHash<1, 3>(kKey.word0, kKey.word1, text);
+}

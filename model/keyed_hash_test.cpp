@@ -1,0 +1,37 @@
+#include "model/keyed_hash.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// The published test values of SipHash-2-4 (the paper's appendix and its reference code):
+// the key 00 01 .. 0f, and messages 00 01 .. of growing length.
+TEST(KeyedHash, MatchesThePublishedValues) {
+  const std::uint64_t key0 = 0x0706050403020100ULL;
+  const std::uint64_t key1 = 0x0f0e0d0c0b0a0908ULL;
+  struct Case {
+    std::size_t length;
+    std::uint64_t hash;
+  };
+  const Case cases[] = {
+      {0, 0x726fdb47dd0e0e31ULL},  {1, 0x74f839c593dc67fdULL}, {7, 0xab0200f58b01d137ULL},
+      {8, 0x93f5f5799a932462ULL},  {15, 0xa129ca6149be45e5ULL}, {16, 0x3f2acc7f57c29bdbULL},
+  };
+  std::string message;
+  for (int i = 0; i < 64; ++i) message += static_cast<char>(i);
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.length);
+    EXPECT_EQ(row.hash, (sipHash<2, 4>(key0, key1, std::string_view(message).substr(0, row.length))));
+  }
+}
+
+TEST(KeyedHash, EveryByteAndTheLengthCount) {
+  EXPECT_EQ(keyedHash("Paranoid"), keyedHash(std::string("Paranoid")));
+  EXPECT_NE(keyedHash("Paranoid"), keyedHash("paranoid"));
+  EXPECT_NE(keyedHash(std::string_view("a\0", 2)), keyedHash("a"));
+  EXPECT_NE(keyedHash("Paranoid "), keyedHash("Paranoid"));
+}
+
+}  // namespace
