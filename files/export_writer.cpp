@@ -319,6 +319,28 @@ bool rewriteInPlace(const Playlists& playlists, const std::string& path,
   return false;
 }
 
+// In a folder that lets files be made but never renamed nor removed (chattr +a), a temporary
+// file could only be left behind: the new file is made under its own name, and emptied again
+// if it cannot be written whole.
+bool writeNewInAppendOnlyFolder(const Playlists& playlists, int folder, const std::string& base,
+                                ExportFileSystem& files) {
+  const int made = files.openAt(folder, base, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
+  if (made < 0) return false;
+  Descriptor file(files, made);
+  bool written = false;
+  try {
+    written = writeAll(playlists, files, file.get()) && files.sync(file.get()) >= 0 &&
+              !files.interrupted();
+  } catch (...) {
+    files.truncate(file.get(), 0);
+    throw;
+  }
+  if (written && file.close() >= 0) return true;
+  if (file.get() >= 0) files.truncate(file.get(), 0);
+  files.removeAt(folder, base);  // where the folder allows it after all
+  return false;
+}
+
 // A name that is not there yet, or a symlink that leads to no file: the file it names is made
 // as a temporary file beside it and put in place only if the name is still free. It gets what
 // any new file in its folder gets (the umask and a default ACL apply).
@@ -339,6 +361,9 @@ bool writeNewFile(const Playlists& playlists, const std::string& filename,
   const int opened = files.open(folderOf(path), O_RDONLY | O_DIRECTORY, 0);
   if (opened < 0) return false;
   const Descriptor folder(files, opened);
+  if (files.folderIsAppendOnly(folder.get()) != 0) {
+    return writeNewInAppendOnlyFolder(playlists, folder.get(), base, files);
+  }
   TemporaryFile temporary(files, folder.get());
   if (temporary.create(base, 0666) < 0) return false;
   if (!writeAll(playlists, files, temporary.get()) || files.sync(temporary.get()) < 0 ||

@@ -278,6 +278,21 @@ std::string accessControlList() {
   return acl;
 }
 
+// An ACL of the owner, the group and others alone, with these permissions (4 read, 2 write).
+std::string minimalAccessControlList(int owner, int group, int others) {
+  std::string acl;
+  const auto put = [&acl](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) acl += static_cast<char>(value >> (8 * i) & 0xFF);
+  };
+  put(2, 4);
+  for (const auto& [tag, permissions] : {std::pair{0x01, owner}, {0x04, group}, {0x20, others}}) {
+    put(tag, 2);
+    put(permissions, 2);
+    put(0xFFFFFFFF, 4);
+  }
+  return acl;
+}
+
 // The ways an export meets a file, each a scratch folder made afresh for every row.
 enum class Way { kReplace, kInPlace, kInPlaceWithoutReservation, kNewFile };
 
@@ -473,6 +488,13 @@ TEST_F(ExportTest, NamesOfEveryKind) {
   EXPECT_EQ("644 " + std::to_string(::geteuid()) + ":" + std::to_string(::getegid()),
             metadata("new.txt"));
   EXPECT_EQ(expected, contents("new.txt"));
+  // In a folder with a default ACL, that ACL and not the umask decides: owner rw, group r.
+  ASSERT_EQ(0, ::mkdir("shared", 0755));
+  const std::string defaults = minimalAccessControlList(6, 4, 0);
+  ASSERT_EQ(0, ::setxattr("shared", "system.posix_acl_default", defaults.data(), defaults.size(), 0));
+  ASSERT_TRUE(exportPlaylists(playlists, "shared/new.txt", files));
+  EXPECT_EQ("640 " + std::to_string(::geteuid()) + ":" + std::to_string(::getegid()),
+            metadata("shared/new.txt"));
   ::umask(mask);
 
   // A set-user-ID file loses the bit, and set-group-ID where the group may execute; a

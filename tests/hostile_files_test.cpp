@@ -1,0 +1,262 @@
+// The real program exporting where files and folders are set against it: a folder that takes
+// no new file, with a file-size limit; a sticky folder and another user's file; an
+// append-only folder; a signal in the middle of the export. What must hold is written as a
+// check on the file afterwards: exactly the new export, or exactly the old content, and no
+// file left behind. Tests that need an ordinary user run the program under an unused uid,
+// which only root can do; elsewhere they say that they skipped.
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uid_t kUser = 4321;   // unused on a test machine: the program runs as this user
+constexpr uid_t kOther = 4322;  // and this one owns files that are not the user's
+constexpr const char* kOld = "List:\tOld\t0:0:1\nOld song\nOld band\n1\n\n";
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string listing(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::string joined;
+  for (const std::string& name : names) joined += name + ' ';
+  return joined;
+}
+
+// Songs enough for an export of `bytes` or more, added at the menu; the export itself follows.
+std::string addSongs(std::size_t bytes) {
+  const std::string artist(5000, 'a');
+  std::string input;
+  for (std::size_t i = 0; i * artist.size() < bytes; ++i) {
+    input += "8\n0\nT" + std::to_string(i) + "\n" + artist + "\n0 0 1\n";
+  }
+  return input;
+}
+
+struct Options {
+  bool asUser = false;  // run as kUser
+  rlim_t fileSizeLimit = RLIM_INFINITY;
+};
+
+class HostileFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/catalogue-hostile-XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(name));
+    folder = name;
+    ASSERT_EQ(0, ::chmod(folder.c_str(), 0755));
+    work = folder / "work";
+    ASSERT_EQ(0, ::mkdir(work.c_str(), 0755));
+  }
+  void TearDown() override {
+    if (appendOnly) std::system(("chattr -a '" + work.string() + "' 2>/dev/null").c_str());
+    ::chmod(work.c_str(), 0755);
+    std::filesystem::remove_all(folder);
+  }
+
+  static bool root() { return ::geteuid() == 0; }
+
+  // Starts the program in `work` on `input`; its output goes to `folder`/stdout.
+  pid_t start(const std::string& input, const Options& options) {
+    std::ofstream(folder / "stdin", std::ios::binary) << input;
+    const std::string in = (folder / "stdin").string();
+    const std::string out = (folder / "stdout").string();
+    const std::string cwd = work.string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int input = ::open(in.c_str(), O_RDONLY);
+      const int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int null = ::open("/dev/null", O_WRONLY);
+      const rlimit size{options.fileSizeLimit, options.fileSizeLimit};
+      const rlimit noCore{0, 0};
+      if (input < 0 || output < 0 || null < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 ||
+          ::dup2(null, 2) < 0 || ::chdir(cwd.c_str()) != 0 ||
+          ::setrlimit(RLIMIT_FSIZE, &size) != 0 || ::setrlimit(RLIMIT_CORE, &noCore) != 0) {
+        ::_exit(126);
+      }
+      if (options.asUser && (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 ||
+                             ::setuid(kUser) != 0)) {
+        ::_exit(126);
+      }
+      ::execl(CATALOGUE_BINARY, CATALOGUE_BINARY, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    return child;
+  }
+
+  static int finish(pid_t child) {
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+      if (Clock::now() > deadline) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        ADD_FAILURE() << "no end within 60 s";
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return status;
+  }
+
+  // Runs a whole session; returns what it wrote, checking that it exited with 0.
+  std::string run(const std::string& input, const Options& options = {}) {
+    const int status = finish(start(input, options));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return readFile(folder / "stdout");
+  }
+
+  // What an export of this session's catalogue holds, made in a folder of its own.
+  std::string exportOf(const std::string& songs) {
+    const std::filesystem::path saved = work;
+    work = folder / "reference";
+    std::filesystem::create_directory(work);
+    run(songs + "9\nexport.txt\n0\n");
+    const std::string exported = readFile(work / "export.txt");
+    work = saved;
+    return exported;
+  }
+
+  void writeOld(const std::string& name, uid_t owner, mode_t mode) {
+    std::ofstream(work / name) << kOld;
+    ASSERT_EQ(0, ::chown((work / name).c_str(), owner, owner));
+    ASSERT_EQ(0, ::chmod((work / name).c_str(), mode));
+  }
+
+  static uid_t ownerOf(const std::filesystem::path& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? status.st_uid : static_cast<uid_t>(-1);
+  }
+
+  std::filesystem::path folder;
+  std::filesystem::path work;  // the program's working directory
+  bool appendOnly = false;
+};
+
+#define SKIP_UNLESS_ROOT() \
+  if (!root()) GTEST_SKIP() << "needs root, to run the program as an unused uid"
+
+TEST_F(HostileFiles, AFolderThatTakesNoNewFileUnderAFileSizeLimitKeepsTheOldFile) {
+  SKIP_UNLESS_ROOT();
+  writeOld("out.txt", kUser, 0644);
+  ASSERT_EQ(0, ::chmod(work.c_str(), 0555));  // root's folder: the user may make nothing there
+  const std::string songs = addSongs(100 << 10);
+  Options limited;
+  limited.asUser = true;
+  limited.fileSizeLimit = 32 << 10;
+  const std::string output = run(songs + "9\nout.txt\n0\n", limited);
+  EXPECT_NE(std::string::npos, output.find("Error: Cannot write file.\n"));
+  EXPECT_EQ(kOld, readFile(work / "out.txt"));
+  EXPECT_EQ("out.txt ", listing(work));
+
+  // Without the limit the file is written where it is, and stays the user's.
+  Options user;
+  user.asUser = true;
+  const std::string expected = exportOf(songs);
+  EXPECT_NE(std::string::npos,
+            run(songs + "9\nout.txt\n0\n", user).find("All play lists written to file.\n"));
+  EXPECT_EQ(expected, readFile(work / "out.txt"));
+  EXPECT_EQ(kUser, ownerOf(work / "out.txt"));
+  EXPECT_EQ("out.txt ", listing(work));
+}
+
+TEST_F(HostileFiles, AnotherUsersWritableFileInAStickyFolderIsWritten) {
+  SKIP_UNLESS_ROOT();
+  ASSERT_EQ(0, ::chmod(work.c_str(), 01777));
+  writeOld("out.txt", kOther, 0666);
+  const std::string songs = addSongs(10 << 10);
+  const std::string expected = exportOf(songs);
+  Options user;
+  user.asUser = true;
+  EXPECT_NE(std::string::npos,
+            run(songs + "9\nout.txt\n0\n", user).find("All play lists written to file.\n"));
+  EXPECT_EQ(expected, readFile(work / "out.txt"));
+  EXPECT_EQ(kOther, ownerOf(work / "out.txt"));
+  EXPECT_EQ("out.txt ", listing(work));
+}
+
+TEST_F(HostileFiles, AnAppendOnlyFolderIsWrittenAndNothingIsLeft) {
+  SKIP_UNLESS_ROOT();
+  writeOld("out.txt", 0, 0644);
+  appendOnly = std::system(("chattr +a '" + work.string() + "' 2>/dev/null").c_str()) == 0;
+  if (!appendOnly) GTEST_SKIP() << "this file system has no append-only folders";
+  const std::string songs = addSongs(10 << 10);
+  const std::string expected = exportOf(songs);
+  const std::string output = run(songs + "9\nout.txt\n9\nnew.txt\n0\n");
+  const std::string written = "All play lists written to file.\n";
+  const std::size_t first = output.find(written);
+  ASSERT_NE(std::string::npos, first);
+  EXPECT_NE(std::string::npos, output.find(written, first + 1));
+  EXPECT_EQ(expected, readFile(work / "out.txt"));
+  EXPECT_EQ(expected, readFile(work / "new.txt"));
+  EXPECT_EQ("new.txt out.txt ", listing(work));
+}
+
+// Each signal that ends a process, sent while the export is writing: the process ends by that
+// signal, the file holds its old content (or, should the signal come just after the rename,
+// the whole new export), and no temporary file is left. Both ways: replacing, and in place
+// (a second name).
+TEST_F(HostileFiles, ASignalMidExportLeavesTheOldFileWholeAndNothingBehind) {
+  const std::string songs = addSongs(20 << 20);
+  const std::string expected = exportOf(songs);
+  int stopped = 0;
+  for (const bool inPlace : {false, true}) {
+    for (const int signal : {SIGINT, SIGHUP, SIGTERM, SIGQUIT}) {
+      SCOPED_TRACE(std::string(inPlace ? "in place, " : "replacing, ") + strsignal(signal));
+      std::filesystem::remove_all(work);
+      std::filesystem::create_directory(work);
+      std::ofstream(work / "out.txt") << kOld;
+      if (inPlace) std::filesystem::create_hard_link(work / "out.txt", work / "second name");
+      const pid_t child = start(songs + "9\nout.txt\n0\n", {});
+      // The export has begun once a temporary file shows, or the file itself has changed.
+      const auto deadline = Clock::now() + std::chrono::seconds(30);
+      bool begun = false;
+      while (!begun && Clock::now() < deadline && ::waitpid(child, nullptr, WNOHANG) == 0) {
+        std::error_code ignored;
+        begun = inPlace ? std::filesystem::file_size(work / "out.txt", ignored) !=
+                              std::string(kOld).size()
+                        : listing(work).find("unfinished-export") != std::string::npos;
+      }
+      ASSERT_TRUE(begun);
+      ::kill(child, signal);
+      const int status = finish(child);
+      ASSERT_TRUE(WIFSIGNALED(status)) << status;
+      EXPECT_EQ(signal, WTERMSIG(status));
+      const std::string left = readFile(work / "out.txt");
+      EXPECT_TRUE(left == kOld || left == expected) << left.size() << " bytes left";
+      if (left == kOld) ++stopped;
+      EXPECT_EQ(inPlace ? "out.txt second name " : "out.txt ", listing(work));
+    }
+  }
+  EXPECT_GT(stopped, 0);  // at least some signals came before the export was done
+}
+
+}  // namespace
