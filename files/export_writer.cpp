@@ -209,8 +209,8 @@ bool readAttributes(ExportFileSystem& files, int file, std::vector<Attribute>& a
 // stays whole until the new one is complete and on the disk. kOtherWay when the new file could
 // not be the old one in every respect (owner, group, attributes, its one name) or the folder
 // takes no new file or rename; nothing is changed then.
-Outcome replaceFile(const Playlists& playlists, const std::string& path,
-                    const struct stat& status, int old, ExportFileSystem& files) {
+Outcome replaceFile(const Playlists& playlists, const std::string& path, const struct stat& status,
+                    int old, ExportFileSystem& files) {
   const std::string base = baseOf(path);
   const int opened = files.open(folderOf(path), O_RDONLY | O_DIRECTORY, 0);
   if (opened < 0) return Outcome::kOtherWay;
@@ -259,8 +259,8 @@ void putBack(ExportFileSystem& files, int file, const std::string& old, mode_t m
 // Writes the new export over the old one in the file itself, for a file that cannot be
 // replaced. The old content is held first, room for the new one is reserved where the file
 // system can, and on any failure the old content is written back.
-bool rewriteInPlace(const Playlists& playlists, const std::string& path,
-                    const struct stat& status, Descriptor& first, ExportFileSystem& files) {
+bool rewriteInPlace(const Playlists& playlists, const std::string& path, const struct stat& status,
+                    Descriptor& first, ExportFileSystem& files) {
   const int opened = files.open(path, O_RDWR | O_NOCTTY, 0);
   if (opened < 0) return false;  // it cannot be read back: then it is not touched
   Descriptor file(files, opened);

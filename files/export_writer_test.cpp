@@ -49,9 +49,9 @@ TEST(ExportWriterTest, OnlyAFolderThatRefusesMakesTheExportWriteInPlace) {
     int error;
     bool refuses;
   } kCases[] = {
-      {EPERM, true},   {EACCES, true},   {EROFS, true},   {EBUSY, true},
-      {EXDEV, true},   {ENOTSUP, true},  {EIO, false},    {ENOSPC, false},
-      {EDQUOT, false}, {ENOENT, false},  {EINTR, false},
+      {EPERM, true},   {EACCES, true},  {EROFS, true},  {EBUSY, true},
+      {EXDEV, true},   {ENOTSUP, true}, {EIO, false},   {ENOSPC, false},
+      {EDQUOT, false}, {ENOENT, false}, {EINTR, false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.error);
@@ -63,10 +63,10 @@ TEST(ExportWriterTest, OnlyAFolderThatRefusesMakesTheExportWriteInPlace) {
 // at any call, and the disk can be made to fill up. It keeps a trace of the calls.
 class FaultyFileSystem : public PosixFileSystem {
  public:
-  int failAt = 0;          // the call to fail, counted from 1; 0: none
-  int interruptAt = 0;     // from this call on, a signal has come; 0: never
-  long long freeBytes = -1;  // room left on the disk beyond what files hold; -1: no end
-  bool cannotReserve = false;  // the file system reserves nothing (copy-on-write)
+  int failAt = 0;                  // the call to fail, counted from 1; 0: none
+  int interruptAt = 0;             // from this call on, a signal has come; 0: never
+  long long freeBytes = -1;        // room left on the disk beyond what files hold; -1: no end
+  bool cannotReserve = false;      // the file system reserves nothing (copy-on-write)
   std::vector<std::string> trace;  // every call, by name
   std::string failed;              // the call that failed, if any
 
@@ -252,7 +252,8 @@ std::string metadata(const std::filesystem::path& path) {
   for (const std::string& name : sorted) {
     char value[4096];
     const ssize_t length = ::getxattr(path.c_str(), name.c_str(), value, sizeof value);
-    text << ' ' << name << '=' << testing::PrintToString(std::string(value, std::max<ssize_t>(length, 0)));
+    text << ' ' << name << '='
+         << testing::PrintToString(std::string(value, std::max<ssize_t>(length, 0)));
   }
   return text.str();
 }
@@ -268,8 +269,11 @@ std::string accessControlList() {
   const struct {
     std::uint16_t tag, permissions;
     std::uint32_t id;
-  } kEntries[] = {{0x01, 6, 0xFFFFFFFF}, {0x02, 6, 1234}, {0x04, 0, 0xFFFFFFFF},
-                  {0x10, 6, 0xFFFFFFFF}, {0x20, 0, 0xFFFFFFFF}};
+  } kEntries[] = {{0x01, 6, 0xFFFFFFFF},
+                  {0x02, 6, 1234},
+                  {0x04, 0, 0xFFFFFFFF},
+                  {0x10, 6, 0xFFFFFFFF},
+                  {0x20, 0, 0xFFFFFFFF}};
   for (const auto& entry : kEntries) {
     put(entry.tag, 2);
     put(entry.permissions, 2);
@@ -355,9 +359,8 @@ class ExportTest : public testing::Test {
   // The promise: on success the file holds exactly the new export (under every name) and is
   // what it was in every other way; on failure it is exactly as it was. Nothing else is left.
   void expectPromiseKept(Way way, bool written, const FaultyFileSystem& files) {
-    const std::string names = way == Way::kReplace || way == Way::kNewFile
-                                  ? "songs.txt "
-                                  : "other name.txt songs.txt ";
+    const std::string names =
+        way == Way::kReplace || way == Way::kNewFile ? "songs.txt " : "other name.txt songs.txt ";
     if (written) {
       ASSERT_EQ(expected, contents("songs.txt"));
       if (way != Way::kReplace && way != Way::kNewFile) {
@@ -403,8 +406,9 @@ TEST_F(ExportTest, EachWayKeepsThePromiseWhateverFails) {
       expectPromiseKept(way, true, counting);
       if (HasFatalFailure()) return;
       const int calls = static_cast<int>(counting.trace.size());
-      const int lastWrite = static_cast<int>(
-          counting.trace.rend() - std::find(counting.trace.rbegin(), counting.trace.rend(), "write"));
+      const int lastWrite =
+          static_cast<int>(counting.trace.rend() -
+                           std::find(counting.trace.rbegin(), counting.trace.rend(), "write"));
       int injected = 0;
       for (int call = 1; call <= calls; ++call) {
         for (const bool signal : {false, true}) {
@@ -450,8 +454,8 @@ TEST_F(ExportTest, EachWayKeepsThePromiseWhateverFails) {
         }
       }
       for (const long long bytes : fullAt) {
-        SCOPED_TRACE(std::string(nameOf(way)) + ": the disk full after " +
-                     std::to_string(bytes) + " more bytes");
+        SCOPED_TRACE(std::string(nameOf(way)) + ": the disk full after " + std::to_string(bytes) +
+                     " more bytes");
         lay(way);
         FaultyFileSystem files = faultyFor(way);
         files.freeBytes = bytes;
@@ -491,7 +495,8 @@ TEST_F(ExportTest, NamesOfEveryKind) {
   // In a folder with a default ACL, that ACL and not the umask decides: owner rw, group r.
   ASSERT_EQ(0, ::mkdir("shared", 0755));
   const std::string defaults = minimalAccessControlList(6, 4, 0);
-  ASSERT_EQ(0, ::setxattr("shared", "system.posix_acl_default", defaults.data(), defaults.size(), 0));
+  ASSERT_EQ(0,
+            ::setxattr("shared", "system.posix_acl_default", defaults.data(), defaults.size(), 0));
   ASSERT_TRUE(exportPlaylists(playlists, "shared/new.txt", files));
   EXPECT_EQ("640 " + std::to_string(::geteuid()) + ":" + std::to_string(::getegid()),
             metadata("shared/new.txt"));

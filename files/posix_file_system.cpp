@@ -59,7 +59,9 @@ int PosixFileSystem::openAt(int folder, const std::string& name, int flags, mode
       untilDone([&] { return ::openat(folder, name.c_str(), flags | O_CLOEXEC, mode); }));
 }
 
-int PosixFileSystem::status(int file, struct stat& status) { return result(::fstat(file, &status)); }
+int PosixFileSystem::status(int file, struct stat& status) {
+  return result(::fstat(file, &status));
+}
 
 int PosixFileSystem::linkStatus(const std::string& path, struct stat& status) {
   return result(::lstat(path.c_str(), &status));
@@ -93,15 +95,14 @@ long PosixFileSystem::write(int file, const char* data, std::size_t size) {
   return untilDone([&] { return ::write(file, data, size); });
 }
 
-int PosixFileSystem::seekToStart(int file) {
-  return ::lseek(file, 0, SEEK_SET) == 0 ? 0 : -errno;
-}
+int PosixFileSystem::seekToStart(int file) { return ::lseek(file, 0, SEEK_SET) == 0 ? 0 : -errno; }
 
 int PosixFileSystem::reserve(int file, std::uint64_t length) {
   // fallocate, not posix_fallocate: where the file system cannot reserve, the library's stand-in
   // would write into the file, and the caller wants to know instead.
   if (length == 0) return 0;
-  return static_cast<int>(untilDone([&] { return ::fallocate(file, 0, 0, static_cast<off_t>(length)); }));
+  return static_cast<int>(
+      untilDone([&] { return ::fallocate(file, 0, 0, static_cast<off_t>(length)); }));
 }
 
 int PosixFileSystem::truncate(int file, std::uint64_t length) {
@@ -171,8 +172,7 @@ std::uint64_t PosixFileSystem::randomNumber() {
   std::uint64_t number = 0;
   if (::getrandom(&number, sizeof number, GRND_NONBLOCK) == sizeof number) return number;
   // No random source to be had: a temporary name only has to be free, which openAt checks.
-  return static_cast<std::uint64_t>(
-             std::chrono::steady_clock::now().time_since_epoch().count()) *
+  return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) *
              0x9e3779b97f4a7c15ULL ^
          static_cast<std::uint64_t>(::getpid());
 }

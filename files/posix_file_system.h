@@ -25,8 +25,7 @@ class PosixFileSystem : public ExportFileSystem {
   int folderIsAppendOnly(int folder) override;
   int sync(int file) override;
   int close(int file) override;
-  int renameAt(int folder, const std::string& from, const std::string& to,
-               bool noReplace) override;
+  int renameAt(int folder, const std::string& from, const std::string& to, bool noReplace) override;
   int removeAt(int folder, const std::string& name) override;
   std::uint64_t fileSizeLimit() override;
   std::uint64_t randomNumber() override;

@@ -44,7 +44,7 @@ TEST(StarterLoaderTest, ReadsRecordsOfThreeLines) {
       {"One\nA\n60\nOne\nB\n30\n", "One|A|0:1:0 = 0:1:0"},  // the first of a title stays
       {"List:\tX\n\n10\n", "List:\tX||0:0:10 = 0:0:10"},
       {"a\rb\nc\r\r\n7\r", "a\rb|c\r|0:0:7 = 0:0:7"},  // only the CR before the LF goes
-      {"One\nBand\r", "One|Band\r|0:0:0 = 0:0:0"},    // a last line has no line end to strip
+      {"One\nBand\r", "One|Band\r|0:0:0 = 0:0:0"},     // a last line has no line end to strip
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.file);

@@ -75,8 +75,8 @@ const Key kKey = randomKey();
 
 template <int kWordRounds, int kFinalRounds>
 std::uint64_t sipHash(std::uint64_t key0, std::uint64_t key1, std::string_view text) {
-  State s{0x736f6d6570736575ULL ^ key0, 0x646f72616e646f6dULL ^ key1,
-          0x6c7967656e657261ULL ^ key0, 0x7465646279746573ULL ^ key1};
+  State s{0x736f6d6570736575ULL ^ key0, 0x646f72616e646f6dULL ^ key1, 0x6c7967656e657261ULL ^ key0,
+          0x7465646279746573ULL ^ key1};
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t whole = text.size() & ~std::size_t{7};
   for (std::size_t at = 0; at < whole; at += 8) {
@@ -89,8 +89,8 @@ std::uint64_t sipHash(std::uint64_t key0, std::uint64_t key1, std::string_view t
     for (int i = 0; i < kWordRounds; ++i) s.round();
     s.v0 ^= word;
   }
-  const std::uint64_t last =
-      static_cast<std::uint64_t>(text.size()) << 56 | littleEndian(bytes + whole, text.size() - whole);
+  const std::uint64_t last = static_cast<std::uint64_t>(text.size()) << 56 |
+                             littleEndian(bytes + whole, text.size() - whole);
   s.v3 ^= last;
   for (int i = 0; i < kWordRounds; ++i) s.round();
   s.v0 ^= last;

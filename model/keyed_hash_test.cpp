@@ -16,14 +16,15 @@ TEST(KeyedHash, MatchesThePublishedValues) {
     std::uint64_t hash;
   };
   const Case cases[] = {
-      {0, 0x726fdb47dd0e0e31ULL},  {1, 0x74f839c593dc67fdULL}, {7, 0xab0200f58b01d137ULL},
-      {8, 0x93f5f5799a932462ULL},  {15, 0xa129ca6149be45e5ULL}, {16, 0x3f2acc7f57c29bdbULL},
+      {0, 0x726fdb47dd0e0e31ULL}, {1, 0x74f839c593dc67fdULL},  {7, 0xab0200f58b01d137ULL},
+      {8, 0x93f5f5799a932462ULL}, {15, 0xa129ca6149be45e5ULL}, {16, 0x3f2acc7f57c29bdbULL},
   };
   std::string message;
   for (int i = 0; i < 64; ++i) message += static_cast<char>(i);
   for (const Case& row : cases) {
     SCOPED_TRACE(row.length);
-    EXPECT_EQ(row.hash, (sipHash<2, 4>(key0, key1, std::string_view(message).substr(0, row.length))));
+    EXPECT_EQ(row.hash,
+              (sipHash<2, 4>(key0, key1, std::string_view(message).substr(0, row.length))));
   }
 }
 

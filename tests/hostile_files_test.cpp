@@ -102,8 +102,8 @@ class HostileFiles : public testing::Test {
           ::setrlimit(RLIMIT_FSIZE, &size) != 0 || ::setrlimit(RLIMIT_CORE, &noCore) != 0) {
         ::_exit(126);
       }
-      if (options.asUser && (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 ||
-                             ::setuid(kUser) != 0)) {
+      if (options.asUser &&
+          (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0)) {
         ::_exit(126);
       }
       ::execl(CATALOGUE_BINARY, CATALOGUE_BINARY, static_cast<char*>(nullptr));
