@@ -11,6 +11,7 @@
 #include "console/entry_commands.h"
 #include "console/export_command.h"
 #include "console/input.h"
+#include "console/out_of_memory.h"
 #include "console/playlist_selection.h"
 #include "console/removal_commands.h"
 #include "console/viewing_commands.h"
@@ -93,8 +94,6 @@ const std::string& menuText() {
   }();
   return text;
 }
-
-void reportOutOfMemory() { std::cout << "Error: Not enough memory.\n"; }
 
 // The choice typed at the menu, or std::nullopt when memory ran out before one could be read:
 // the menu is then shown again.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/input.h"
+#include "console/out_of_memory.h"
 #include "model/leading_number.h"
 
 namespace {
@@ -20,7 +21,7 @@ std::optional<std::uint32_t> selectPlaylist(const Playlists& playlists, Selectio
       tempOption = promptForLine("Option: ");
     } catch (const std::bad_alloc&) {
       // The answer was too long to hold and is gone; the next line answers the same question.
-      std::cout << "Error: Not enough memory.\n";
+      reportOutOfMemory();
       continue;
     }
     if (!tempOption) return std::nullopt;

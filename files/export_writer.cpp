@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <ostream>
@@ -228,11 +229,11 @@ Outcome replaceFile(const Playlists& playlists, const std::string& path, const s
       files.changeOwner(temporary.get(), status.st_uid, status.st_gid) < 0) {
     return Outcome::kOtherWay;
   }
-  for (const Attribute& attribute : attributes) {
-    if (files.setAttribute(temporary.get(), attribute.name, attribute.value) < 0) {
-      return Outcome::kOtherWay;
-    }
-  }
+  const bool attributeRefused =
+      std::any_of(attributes.begin(), attributes.end(), [&](const Attribute& attribute) {
+        return files.setAttribute(temporary.get(), attribute.name, attribute.value) < 0;
+      });
+  if (attributeRefused) return Outcome::kOtherWay;
   // The mode comes after the ACL, whose mask is the group's bits: both end as they were.
   if (!writeAll(playlists, files, temporary.get()) ||
       files.changeMode(temporary.get(), keptMode(status.st_mode)) < 0 ||
@@ -354,7 +355,8 @@ bool writeNewFile(const Playlists& playlists, const std::string& filename,
     if (seen < 0 || !S_ISLNK(link.st_mode) || links == 40) return false;  // 40: as the kernel
     std::string target;
     if (files.readLink(path, target) < 0 || target.empty()) return false;
-    path = target[0] == '/' ? target : folderOf(path) + "/" + target;
+    if (target[0] != '/') target.insert(0, folderOf(path) + '/');
+    path.swap(target);
   }
   const std::string base = baseOf(path);
   if (base.empty()) return false;

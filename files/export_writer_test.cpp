@@ -203,12 +203,12 @@ class FaultyFileSystem : public PosixFileSystem {
 
   int track(int file, bool folder) {
     if (file < 0) return file;
-    struct stat status {};
-    PosixFileSystem::status(file, status);
+    struct stat found {};
+    PosixFileSystem::status(file, found);
     File& known = files[file];
     known = File{};
     known.folder = folder;
-    known.limit = static_cast<long long>(status.st_size) + freeBytes;
+    known.limit = static_cast<long long>(found.st_size) + freeBytes;
     return file;
   }
 

@@ -1,9 +1,9 @@
 #include "platform/signals.h"
 
 #include <poll.h>
-#include <signal.h>
 
 #include <cerrno>
+#include <csignal>
 
 namespace {
 

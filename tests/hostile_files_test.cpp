@@ -92,13 +92,13 @@ class HostileFiles : public testing::Test {
     const std::string cwd = work.string();
     const pid_t child = ::fork();
     if (child == 0) {
-      const int input = ::open(in.c_str(), O_RDONLY);
-      const int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int inFile = ::open(in.c_str(), O_RDONLY);
+      const int outFile = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int null = ::open("/dev/null", O_WRONLY);
       const rlimit size{options.fileSizeLimit, options.fileSizeLimit};
       const rlimit noCore{0, 0};
-      if (input < 0 || output < 0 || null < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 ||
-          ::dup2(null, 2) < 0 || ::chdir(cwd.c_str()) != 0 ||
+      if (inFile < 0 || outFile < 0 || null < 0 || ::dup2(inFile, 0) < 0 ||
+          ::dup2(outFile, 1) < 0 || ::dup2(null, 2) < 0 || ::chdir(cwd.c_str()) != 0 ||
           ::setrlimit(RLIMIT_FSIZE, &size) != 0 || ::setrlimit(RLIMIT_CORE, &noCore) != 0) {
         ::_exit(126);
       }
@@ -140,7 +140,7 @@ class HostileFiles : public testing::Test {
     work = folder / "reference";
     std::filesystem::create_directory(work);
     run(songs + "9\nexport.txt\n0\n");
-    const std::string exported = readFile(work / "export.txt");
+    std::string exported = readFile(work / "export.txt");
     work = saved;
     return exported;
   }
