@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "console/collection_lookups.h"
 #include "console/menu.h"
 #include "files/export_writer.h"
 #include "tests/test_util.h"
@@ -243,6 +244,32 @@ TEST_P(OutOfMemoryTest, EveryAllocationCanFail) {
   }
   RecordProperty("AllocationPoints", std::to_string(failAt - 1));
   std::cout << GetParam() << ": " << failAt - 1 << " allocation points, all survived\n";
+}
+
+// The selection listing grows line by line; memory that runs out in the middle of a line
+// leaves no part of it, and the next call lists every playlist exactly once.
+TEST(SelectionListingOutOfMemory, NoLineIsEverListedInPart) {
+  const std::string longTitle(100, 't');  // beyond any small-string buffer
+  Playlist first("First " + longTitle);
+  Playlist second("Second " + longTitle);
+  Playlist third("Third " + longTitle);
+  const Playlists playlists = {&first, &second, &third};
+  const std::string whole =
+      "0 - First " + longTitle + "\n1 - Second " + longTitle + "\n2 - Third " + longTitle + "\n";
+  for (long long failAt = 1;; ++failAt) {
+    SCOPED_TRACE(testing::Message() << "allocation " << failAt << " fails");
+    SelectionListing listing(playlists);
+    allocations.counted = 0;
+    allocations.failed = false;
+    allocations.failAt = failAt;
+    try {
+      listing.text();
+    } catch (const std::bad_alloc&) {
+    }
+    allocations.failAt = 0;
+    ASSERT_EQ(whole, listing.text());
+    if (!allocations.failed) break;
+  }
 }
 
 std::vector<std::string> sessionNames() {

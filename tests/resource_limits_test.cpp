@@ -110,6 +110,22 @@ TEST_F(ResourceLimitsTest, ALineTooLongToHoldIsDroppedAndTheSessionGoesOn) {
   EXPECT_EQ("List:\tMetal\t0:1:0\nSong\nBand\n60\n\n", readFile(folder / "out.txt"));
 }
 
+TEST_F(ResourceLimitsTest, ALineTooLongToHoldAtAPromptAsksAgain) {
+  SKIP_WHERE_SANITIZED();
+  const std::string huge(100 << 20, '1');    // a number, were it held: it must not end the session
+  const Outcome outcome = run(huge + "\n" +  // at the menu
+                                  "1\n" + huge + "\n" +  // at the playlist prompt
+                                  "0\n0\n",
+                              RLIMIT_AS, kMemory);
+  EXPECT_EQ(0, outcome.exitCode);
+  EXPECT_NE(std::string::npos,
+            outcome.output.find("0 - Exit\nOption: Error: Not enough memory.\n\nNUMBER OF PLAY "
+                                "LISTS: 1\nMENU\n"));
+  EXPECT_NE(std::string::npos,
+            outcome.output.find("0 - Metal\nOption: Error: Not enough memory.\nOption: \n"
+                                "PLAY LIST CONTENTS\n"));
+}
+
 TEST_F(ResourceLimitsTest, AddingSongsUntilMemoryRunsOutKeepsEverySongAdded) {
   SKIP_WHERE_SANITIZED();
   const std::string artist(1 << 20, 'a');  // a megabyte a song, so memory soon runs out
