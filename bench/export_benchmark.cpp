@@ -1,12 +1,16 @@
 // Option 9 at library scale: the export of 1,000,000 songs written in place through a file
-// stream, as a plain program would, against the export that replaces the file only once the
-// new one is whole and synced. Both write into the working directory, over a file that is
-// already there.
+// stream, as a plain program would, against the program's two ways: replacing the file only
+// once the new one is whole and synced, and rewriting a file with a second name in place, its
+// old content held and room reserved first. All write into the working directory, over a file
+// that is already there.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/library_data.h"
@@ -45,6 +49,18 @@ void BM_ExportReplacing(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(exportPlaylists(library.playlists, kFile, files));
 }
 BENCHMARK(BM_ExportReplacing)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ExportRewritingInPlace(benchmark::State& state) {
+  const Library library(static_cast<std::size_t>(state.range(0)));
+  PosixFileSystem files;
+  std::ofstream(kFile, std::ios::trunc).close();
+  const std::string secondName = std::string(kFile) + ".second-name";
+  std::remove(secondName.c_str());
+  ::link(kFile, secondName.c_str());  // a file with two names is rewritten in place
+  for (auto _ : state) benchmark::DoNotOptimize(exportPlaylists(library.playlists, kFile, files));
+  std::remove(secondName.c_str());
+}
+BENCHMARK(BM_ExportRewritingInPlace)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -29,7 +29,7 @@ bool Playlist::addSong(Song song) {
 void Playlist::append(Song song, std::uint64_t titleHash) {
   const Time runtime = song.getRuntime();
   index.reserve(index.size() + 1);  // first, so that once the node exists nothing can fail
-  auto* node = new SongNode(std::move(song));
+  auto* node = new SongNode(std::move(song), titleHash);
   index.insert(node, titleHash);
   if (head == nullptr) {
     head = node;
@@ -64,9 +64,8 @@ void Playlist::copySongsTo(Playlist& destination) const {
   try {
     walkChain(head, [&destination](const SongNode* node) {
       // A title already there is skipped without a word, and without copying the song.
-      const std::uint64_t hash = TitleIndex::hashOf(node->song.titleText());
-      if (destination.index.find(node->song.titleText(), hash) == nullptr) {
-        destination.append(node->song, hash);
+      if (destination.index.find(node->song.titleText(), node->titleHash) == nullptr) {
+        destination.append(node->song, node->titleHash);
       }
     });
   } catch (...) {
@@ -95,7 +94,10 @@ bool Playlist::isConsistent() const {
   std::int32_t count = 0;
   std::int64_t seconds = 0;
   for (const SongNode* node = head; node != nullptr; node = node->next) {
-    if (node->prev != previous || index.find(node->song.titleText()) != node) return false;
+    if (node->prev != previous || index.find(node->song.titleText()) != node ||
+        node->titleHash != TitleIndex::hashOf(node->song.titleText())) {
+      return false;
+    }
     seconds += node->song.getRuntime().exactSeconds();
     previous = node;
     ++count;

@@ -20,7 +20,7 @@ TEST(TitleIndexTest, AgreesWithAMapThroughRandomInsertsAndErases) {
     const std::string title = "t" + std::to_string(random() % 700);
     const auto found = held.find(title);
     if (found == held.end()) {
-      auto node = std::make_unique<SongNode>(Song(title, "a", Time(1)));
+      auto node = std::make_unique<SongNode>(Song(title, "a", Time(1)), TitleIndex::hashOf(title));
       index.insert(node.get());
       held.emplace(title, std::move(node));
     } else {

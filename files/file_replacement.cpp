@@ -1,0 +1,76 @@
+#include "files/file_replacement.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+#include "files/export_steps.h"
+#include "files/export_writer.h"
+
+namespace {
+
+struct Attribute {
+  std::string name;
+  std::string value;
+};
+
+// The file's extended attributes, its ACL among them, but never security.capability, which
+// the kernel takes from any file that is written. False if some could not be read.
+bool readAttributes(ExportFileSystem& files, int file, std::vector<Attribute>& attributes) {
+  std::string names;
+  const int listed = files.listAttributes(file, names);
+  if (listed == -ENOTSUP) return true;  // a file system without attributes
+  if (listed < 0) return false;
+  for (std::size_t at = 0; at < names.size();) {
+    const std::size_t end = names.find('\0', at);
+    Attribute attribute{names.substr(at, end - at), {}};
+    at = end == std::string::npos ? names.size() : end + 1;
+    if (attribute.name.empty() || attribute.name == "security.capability") continue;
+    if (files.getAttribute(file, attribute.name, attribute.value) < 0) return false;
+    attributes.push_back(std::move(attribute));
+  }
+  return true;
+}
+
+}  // namespace
+
+Replacement replaceFile(const Playlists& playlists, const std::string& path,
+                        const struct stat& status, int old, ExportFileSystem& files) {
+  const std::string base = baseOf(path);
+  const int opened = files.open(folderOf(path), O_RDONLY | O_DIRECTORY, 0);
+  if (opened < 0) return Replacement::kNotPossible;
+  const Descriptor folder(files, opened);
+  // A temporary file there could be made but never renamed nor removed.
+  if (files.folderIsAppendOnly(folder.get()) != 0) return Replacement::kNotPossible;
+  std::vector<Attribute> attributes;
+  if (!readAttributes(files, old, attributes)) return Replacement::kNotPossible;
+
+  TemporaryFile temporary(files, folder.get());
+  if (temporary.create(base, 0600) < 0) return Replacement::kNotPossible;
+  struct stat made {};
+  if (files.status(temporary.get(), made) < 0) return Replacement::kFailed;
+  if ((made.st_uid != status.st_uid || made.st_gid != status.st_gid) &&
+      files.changeOwner(temporary.get(), status.st_uid, status.st_gid) < 0) {
+    return Replacement::kNotPossible;
+  }
+  const bool attributeRefused =
+      std::any_of(attributes.begin(), attributes.end(), [&](const Attribute& attribute) {
+        return files.setAttribute(temporary.get(), attribute.name, attribute.value) < 0;
+      });
+  if (attributeRefused) return Replacement::kNotPossible;
+  // The mode comes after the ACL, whose mask is the group's bits: both end as they were.
+  if (!writeAll(playlists, files, temporary.get()) ||
+      files.changeMode(temporary.get(), keptMode(status.st_mode)) < 0 ||
+      files.sync(temporary.get()) < 0 || temporary.close() < 0 || files.interrupted()) {
+    return Replacement::kFailed;
+  }
+  const int renamed = files.renameAt(folder.get(), temporary.path(), base, false);
+  if (renamed < 0) return renameRefused(renamed) ? Replacement::kNotPossible : Replacement::kFailed;
+  temporary.markPlaced();
+  // The file already holds the new export; a folder that cannot be synced changes nothing.
+  files.sync(folder.get());
+  return Replacement::kWritten;
+}

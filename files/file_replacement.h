@@ -1,0 +1,19 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "files/export_file_system.h"
+#include "model/playlist.h"
+
+enum class Replacement { kWritten, kFailed, kNotPossible };
+
+// Replaces the regular file at `path`, opened as `old` and found to be `status`, with a new
+// file written in its folder and renamed over it: the old file stays whole until the new one
+// is complete and on the disk, and keeps it on any failure (kFailed). kNotPossible, with
+// nothing changed, when the new file could not be the old one in every respect (owner, group,
+// attributes) or the folder takes no new file or no rename. The caller sees to it that the
+// file has just the one name.
+Replacement replaceFile(const Playlists& playlists, const std::string& path,
+                        const struct stat& status, int old, ExportFileSystem& files);

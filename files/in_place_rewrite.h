@@ -1,0 +1,16 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "files/export_file_system.h"
+#include "files/export_steps.h"
+#include "model/playlist.h"
+
+// Writes the new export over the old one in the file itself, for a file that cannot be
+// replaced. The old content is held first, room for the new one is reserved where the file
+// system can, and on any failure the old content is written back.
+// `first` is the descriptor the name was first opened with; it is closed on the way.
+bool rewriteInPlace(const Playlists& playlists, const std::string& path, const struct stat& status,
+                    Descriptor& first, ExportFileSystem& files);
