@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -200,6 +201,47 @@ TEST_F(HostileFiles, AnotherUsersWritableFileInAStickyFolderIsWritten) {
             run(songs + "9\nout.txt\n0\n", user).find("All play lists written to file.\n"));
   EXPECT_EQ(expected, readFile(work / "out.txt"));
   EXPECT_EQ(kOther, ownerOf(work / "out.txt"));
+  EXPECT_EQ("out.txt ", listing(work));
+}
+
+TEST_F(HostileFiles, AnotherUsersFileKeepsItsOwnerGroupAclAndAttributes) {
+  SKIP_UNLESS_ROOT();
+  writeOld("out.txt", kOther, 0640);
+  // The other user and kUser may read and write it, the owning group nothing (chmod shows the
+  // mask, rw, as the group's bits); and a comment of the user's own.
+  const std::string setfacl = "setfacl -m u:" + std::to_string(kUser) + ":rw,g::---,m::rw '" +
+                              (work / "out.txt").string() + "' 2>/dev/null";
+  if (std::system(setfacl.c_str()) != 0) {
+    GTEST_SKIP() << "setfacl (Debian's acl) is not installed, or this file system has no ACLs";
+  }
+  const std::string acl = "system.posix_acl_access";
+  std::string aclBefore(256, '\0');
+  const ssize_t aclSize =
+      ::getxattr((work / "out.txt").c_str(), acl.c_str(), aclBefore.data(), aclBefore.size());
+  ASSERT_GT(aclSize, 0);
+  aclBefore.resize(static_cast<std::size_t>(aclSize));
+  ASSERT_EQ(0, ::setxattr((work / "out.txt").c_str(), "user.comment", "mine", 4, 0));
+  struct stat before {};
+  ASSERT_EQ(0, ::stat((work / "out.txt").c_str(), &before));
+
+  const std::string songs = addSongs(10 << 10);
+  const std::string expected = exportOf(songs);
+  EXPECT_NE(std::string::npos,
+            run(songs + "9\nout.txt\n0\n").find("All play lists written to file.\n"));
+  EXPECT_EQ(expected, readFile(work / "out.txt"));
+  struct stat after {};
+  ASSERT_EQ(0, ::stat((work / "out.txt").c_str(), &after));
+  EXPECT_EQ(before.st_uid, after.st_uid);
+  EXPECT_EQ(before.st_gid, after.st_gid);
+  EXPECT_EQ(before.st_mode, after.st_mode);
+  std::string aclAfter(256, '\0');
+  const ssize_t aclAfterSize =
+      ::getxattr((work / "out.txt").c_str(), acl.c_str(), aclAfter.data(), aclAfter.size());
+  aclAfter.resize(static_cast<std::size_t>(std::max<ssize_t>(aclAfterSize, 0)));
+  EXPECT_EQ(aclBefore, aclAfter);
+  char comment[16] = {};
+  EXPECT_EQ(4, ::getxattr((work / "out.txt").c_str(), "user.comment", comment, sizeof comment));
+  EXPECT_STREQ("mine", comment);
   EXPECT_EQ("out.txt ", listing(work));
 }
 
