@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <ostream>
 
-#include "files/export_writer.h"
+#include "files/export_format.h"
 #include "files/file_sink.h"
 
 int TemporaryFile::create(const std::string& base, mode_t mode) {
@@ -101,4 +101,9 @@ mode_t keptMode(mode_t mode) {
   mode &= ~static_cast<mode_t>(S_ISUID);
   if ((mode & S_IXGRP) != 0) mode &= ~static_cast<mode_t>(S_ISGID);
   return mode;
+}
+
+bool renameRefused(int error) {
+  return error == -EPERM || error == -EACCES || error == -EROFS || error == -EBUSY ||
+         error == -EXDEV || error == -ENOTSUP;
 }

@@ -90,3 +90,10 @@ bool sameFile(const struct stat& one, const struct stat& other);
 // set-user-ID, and set-group-ID where the group may execute, so written content never runs
 // with rights its writer chose no one to grant. The same holds here for every user.
 mode_t keptMode(mode_t mode);
+
+// Whether a rename that failed with minus `error` means that the folder takes no rename of
+// this file (a sticky folder, a read-only one, another mount), so that the file is to be
+// rewritten in place instead; any other error fails the export. EPERM and EACCES only ever
+// come to users without root's rights, so they are checked here, where every user's answer
+// can be tried.
+bool renameRefused(int error);

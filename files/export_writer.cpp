@@ -3,20 +3,12 @@
 #include <fcntl.h>
 
 #include <cerrno>
-#include <ostream>
 #include <string>
 
 #include "files/export_steps.h"
 #include "files/file_replacement.h"
 #include "files/in_place_rewrite.h"
 #include "files/new_file_export.h"
-
-void writePlaylists(const Playlists& playlists, std::ostream& out) {
-  for (const Playlist* playlist : playlists) {
-    playlist->writeTo(out);
-    out << '\n';
-  }
-}
 
 namespace {
 
@@ -28,11 +20,6 @@ bool writeOther(const Playlists& playlists, ExportFileSystem& files, Descriptor&
 }
 
 }  // namespace
-
-bool renameRefused(int error) {
-  return error == -EPERM || error == -EACCES || error == -EROFS || error == -EBUSY ||
-         error == -EXDEV || error == -ENOTSUP;
-}
 
 bool exportPlaylists(const Playlists& playlists, const std::string& filename,
                      ExportFileSystem& files) {

@@ -1,14 +1,10 @@
 #pragma once
 
-#include <iosfwd>
 #include <string>
 
 #include "files/export_file_system.h"
+#include "files/export_format.h"
 #include "model/playlist.h"
-
-// The whole export file: each playlist's block (Playlist::writeTo) and an empty line after it,
-// in collection order.
-void writePlaylists(const Playlists& playlists, std::ostream& out);
 
 // Writes the export file under `filename` through `files`; false if it could not be written
 // whole. The name is opened once, following symlinks, and what it leads to decides the way:
@@ -31,10 +27,3 @@ void writePlaylists(const Playlists& playlists, std::ostream& out);
 // process. When memory runs out, std::bad_alloc comes out with nothing changed.
 bool exportPlaylists(const Playlists& playlists, const std::string& filename,
                      ExportFileSystem& files);
-
-// Whether a rename that failed with minus `error` means that the folder takes no rename of
-// this file (a sticky folder, a read-only one, another mount), so that the file is to be
-// rewritten in place instead; any other error fails the export. EPERM and EACCES only ever
-// come to users without root's rights, so they are checked here, where every user's answer
-// can be tried.
-bool renameRefused(int error);

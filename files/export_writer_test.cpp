@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "files/export_steps.h"
 #include "files/posix_file_system.h"
 #include "tests/test_util.h"
 

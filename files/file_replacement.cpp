@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "files/export_steps.h"
-#include "files/export_writer.h"
 
 namespace {
 

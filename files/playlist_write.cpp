@@ -1,6 +1,7 @@
 #include <ostream>
 
 #include "files/block_writer.h"
+#include "files/export_format.h"
 #include "model/chain_walk.h"
 #include "model/playlist.h"
 
@@ -24,4 +25,11 @@ void Playlist::writeTo(std::ostream& out) const {
     block.number(node->song.getRuntime().toSeconds());
     block.text("\n");
   });
+}
+
+void writePlaylists(const Playlists& playlists, std::ostream& out) {
+  for (const Playlist* playlist : playlists) {
+    playlist->writeTo(out);
+    out << '\n';
+  }
 }
