@@ -3,13 +3,11 @@
 #include <charconv>
 #include <cstring>
 
-void BlockWriter::text(std::string_view bytes) {
-  if (bytes.size() > sizeof block - used) {
-    flush();
-    if (bytes.size() > sizeof block) {  // a long text goes straight through
-      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      return;
-    }
+void BlockWriter::textAfterFlush(std::string_view bytes) {
+  flush();
+  if (bytes.size() > sizeof block) {  // a long text goes straight through
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return;
   }
   std::memcpy(block + used, bytes.data(), bytes.size());
   used += bytes.size();

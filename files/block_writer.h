@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string_view>
 
@@ -16,7 +17,16 @@ class BlockWriter {
   BlockWriter& operator=(const BlockWriter&) = delete;
   ~BlockWriter() { flush(); }
 
-  void text(std::string_view bytes);
+  // Inline, so that where the writer lives on the caller's stack the copy into its block is
+  // checked against the block's end (_FORTIFY_SOURCE) as well as by the test above it.
+  void text(std::string_view bytes) {
+    if (bytes.size() > sizeof block - used) {
+      textAfterFlush(bytes);
+      return;
+    }
+    std::memcpy(block + used, bytes.data(), bytes.size());
+    used += bytes.size();
+  }
   // In plain decimal, with a minus sign when negative.
   void number(std::int64_t value);
   // `bytes` followed by blanks up to `width` bytes (at most 50); a longer text is written
@@ -26,6 +36,8 @@ class BlockWriter {
   void flush();
 
  private:
+  void textAfterFlush(std::string_view bytes);
+
   std::ostream& out;
   std::size_t used = 0;
   char block[1 << 14] = {};

@@ -10,9 +10,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 #include "platform/signals.h"
 
@@ -79,11 +79,12 @@ int PosixFileSystem::readLink(const std::string& path, std::string& target) {
   }
 }
 
+// Into a buffer of PATH_MAX bytes, which bounds every path realpath can give (a longer one is
+// ENAMETOOLONG) and lets the checked variant watch its end.
 int PosixFileSystem::resolve(const std::string& path, std::string& resolved) {
-  const std::unique_ptr<char, decltype(&std::free)> found(::realpath(path.c_str(), nullptr),
-                                                          &std::free);
-  if (found == nullptr) return -errno;
-  resolved = found.get();
+  char found[PATH_MAX];
+  if (::realpath(path.c_str(), found) == nullptr) return -errno;
+  resolved = found;
   return 0;
 }
 
