@@ -40,12 +40,13 @@ int main() {
   // writes, which is what keeps large sessions fast.
   // Static, not on the stack: under a tight memory limit the stack may not be able to grow by
   // their 128 KiB, and a stack that cannot grow ends the process with no word to anyone.
+  const bool terminal = ::isatty(STDOUT_FILENO) != 0;
   static DescriptorSource input(STDIN_FILENO);
-  static DescriptorSink output(STDOUT_FILENO);
+  static DescriptorSink output(STDOUT_FILENO, terminal);
   std::streambuf* const standardInput = std::cin.rdbuf(&input);
   std::streambuf* const standardOutput = std::cout.rdbuf(&output);
   std::cin.tie(nullptr);
-  if (::isatty(STDOUT_FILENO)) std::cout << std::unitbuf;
+  if (terminal) std::cout << std::unitbuf;
   try {
     runCatalogue();
   } catch (const std::bad_alloc&) {

@@ -7,11 +7,28 @@
 
 #include "platform/signals.h"
 
-DescriptorSink::DescriptorSink(int descriptor) : descriptor(descriptor) {
+DescriptorSink::DescriptorSink(int descriptor, bool terminal)
+    : descriptor(descriptor), terminal(terminal) {
   setp(buffer.data(), buffer.data() + buffer.size());
 }
 
+void DescriptorSink::makeScreenSafe(char* begin, char* end) {
+  for (char* at = begin; at < end; ++at) {
+    const auto byte = static_cast<unsigned char>(*at);
+    if ((byte < 0x20 && byte != '\n') || byte == 0x7F) {
+      *at = '?';
+    } else if (afterC2 && byte >= 0x80 && byte <= 0x9F) {
+      // A C1 control. Its first byte went out with the last write if it ended there; alone,
+      // that byte is no control, and a terminal shows it as an invalid character.
+      *at = '?';
+      if (at > begin) at[-1] = '?';
+    }
+    afterC2 = byte == 0xC2;
+  }
+}
+
 void DescriptorSink::drain() {
+  if (terminal) makeScreenSafe(pbase(), pptr());
   const char* at = pbase();
   while (!broken && at < pptr()) {
     const ssize_t written = ::write(descriptor, at, static_cast<std::size_t>(pptr() - at));

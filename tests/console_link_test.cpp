@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -203,6 +205,47 @@ TEST_P(ConsoleSession, EveryPromptShowsBeforeTheProgramWaits) {
   console.endInput();
   EXPECT_EQ(0, console.exitCode());
   EXPECT_EQ("", console.text());
+}
+
+// Texts from a file or from the user that hold terminal commands (set the window title, clear
+// the screen) or a tab are shown at a terminal with '?' for each such byte, and kept raw
+// everywhere else: in the catalogue, the export and output that is no terminal.
+TEST(ScreenSafety, ControlBytesInTextsNeverReachTheTerminalAsCommands) {
+  char pattern[] = "/tmp/catalogue-pty-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(pattern));
+  const std::filesystem::path folder = pattern;
+  const std::string title = "Evil\x1b]0;pwned\x07\tTitle";
+  const std::string artist = "Band\x1b[2J\xc2\x9b";
+  {
+    std::ofstream starter(folder / "Metal.txt", std::ios::binary);
+    starter << title << "\n" << artist << "\n60\n";
+  }
+  {
+    Console console(folder, Link::kTerminal);
+    ASSERT_TRUE(console.started());
+    ASSERT_TRUE(console.waitFor("0 - Exit\r\nOption: ")) << console.text();
+    console.type("1\n");
+    ASSERT_TRUE(console.waitFor("0 - Metal\r\nOption: ")) << console.text();
+    console.type("0\n");
+    ASSERT_TRUE(console.waitFor("0 - Exit\r\nOption: ")) << console.text();
+    const std::string screen = console.text();
+    // The same widths as ever: one '?' for each byte.
+    EXPECT_NE(std::string::npos, screen.find("Evil?]0;pwned??Title" + std::string(30, ' ') +
+                                             "Band?[2J??" + std::string(10, ' ') + "0:1:0"))
+        << screen;
+    EXPECT_EQ(std::string::npos, screen.find('\x1b')) << screen;
+    console.type("9\n");
+    ASSERT_TRUE(console.waitFor("Filename: ")) << console.text();
+    console.type("out.txt\n");
+    ASSERT_TRUE(console.waitFor("0 - Exit\r\nOption: ")) << console.text();
+    console.type("0\n");
+    EXPECT_EQ(0, console.exitCode());
+  }
+  std::ifstream exported(folder / "out.txt", std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(exported)),
+                         std::istreambuf_iterator<char>());
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ("List:\tMetal\t0:1:0\n" + title + "\n" + artist + "\n60\n\n", file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ConsoleSession, testing::Values(Link::kTerminal, Link::kPipes),
