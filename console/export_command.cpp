@@ -15,8 +15,11 @@ void writePlaylistsToFile(Playlists& playlists, ExportFileSystem& files) {
     return;
   }
   const bool written = exportPlaylists(playlists, filename, files);
-  // A signal that stopped the export now ends the process, with the old file as it was.
+  // A signal that stopped the export now ends the process, with the old file as it was. A
+  // Ctrl-C at a terminal stopped it like any failure, and is taken here, so that the message
+  // shows.
   endIfTerminationRequested();
+  takeInterrupt();
   if (written) {
     std::cout << "All play lists written to file.\n";
   } else {

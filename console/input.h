@@ -1,8 +1,17 @@
 #pragma once
 
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
+
+// A Ctrl-C at a terminal asked for the command in progress to be abandoned. Thrown by the
+// reads below, in place of the line; whatever had been typed and not yet read is dropped.
+// Caught where console/out_of_memory.h says.
+class Interrupted : public std::exception {
+ public:
+  const char* what() const noexcept override { return "interrupted"; }
+};
 
 // Console input is read one whole line at a time: everything up to the line feed, which is
 // consumed and dropped. Nothing is trimmed, a carriage return included, and there is no length
@@ -11,7 +20,8 @@
 // line itself, so a failure always means that the line was read and dropped.
 
 // The next line of standard input, or std::nullopt once standard input has ended. Standard
-// output is flushed first unless more input is already waiting to be read.
+// output is flushed first unless more input is already waiting to be read. Throws Interrupted
+// after a Ctrl-C.
 std::optional<std::string> readLine();
 
 // Writes `text` without a line break and reads the answer; the prompt is flushed before the

@@ -31,6 +31,9 @@ int main() {
   // reports, rather than the end of the process and of every unsaved playlist.
   std::signal(SIGXFSZ, SIG_IGN);
   catchTerminationSignals();
+  // At a terminal Ctrl-C abandons the command in progress and brings the menu back; elsewhere
+  // it ends the program, as it ends any.
+  if (::isatty(STDIN_FILENO) != 0) interruptCommandsOnSigint();
 
   // Standard input and output are plain descriptors under the streams: whatever they are
   // (closed, non-blocking, a pipe nobody reads), a read ends in a line or in the end of input

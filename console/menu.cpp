@@ -115,6 +115,9 @@ std::optional<std::int32_t> askForChoice(const Playlists& playlists) {
   } catch (const std::bad_alloc&) {
     reportOutOfMemory();
     return std::nullopt;
+  } catch (const Interrupted&) {
+    std::cout << '\n';  // Ctrl-C at the menu: the menu again, on a line of its own
+    return std::nullopt;
   }
 }
 
@@ -129,6 +132,10 @@ bool runCommand(Session& session, const MenuOption& option, CommandObserver* obs
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
     reportOutOfMemory();
+  } catch (const Interrupted&) {
+    // Ctrl-C: the command is abandoned; it reads all it asks for before it changes anything,
+    // so the catalogue is as before it (or, after its last read, as after it).
+    std::cout << '\n';
   }
   if (observer != nullptr) observer->afterCommand(session.playlists, outOfMemory);
   return goOn;

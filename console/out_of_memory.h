@@ -23,5 +23,11 @@
 // - in main, around everything: when not even the menu can be reached, the message is written
 //   straight to the descriptor if it can be, and the program ends with status 0.
 
+// Ctrl-C at a terminal follows the same roads: the console's reads throw Interrupted
+// (console/input.h) after one, output is dropped until then (platform/descriptor_sink.h), and
+// the export fails and puts things back (files/export_writer.h). Caught around each menu command
+// (a line break, and the menu: every command reads all it asks for before it changes
+// anything) and at the menu prompt (a line break, and the menu again).
+
 // Writes "Error: Not enough memory." and ends the line.
 void reportOutOfMemory();

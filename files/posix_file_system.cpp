@@ -27,7 +27,7 @@ long untilDone(Call call) {
   for (;;) {
     const long returned = call();
     if (returned >= 0) return returned;
-    if (errno != EINTR || terminationRequested()) return -errno;
+    if (errno != EINTR || terminationRequested() || interruptRequested()) return -errno;
   }
 }
 
@@ -178,4 +178,5 @@ std::uint64_t PosixFileSystem::randomNumber() {
          static_cast<std::uint64_t>(::getpid());
 }
 
-bool PosixFileSystem::interrupted() { return terminationRequested(); }
+// A Ctrl-C at a terminal abandons an export like any command: it fails, and puts things back.
+bool PosixFileSystem::interrupted() { return terminationRequested() || interruptRequested(); }

@@ -30,14 +30,16 @@ void DescriptorSink::makeScreenSafe(char* begin, char* end) {
 void DescriptorSink::drain() {
   if (terminal) makeScreenSafe(pbase(), pptr());
   const char* at = pbase();
-  while (!broken && at < pptr()) {
+  // After a Ctrl-C, output is dropped until the console takes the interrupt: a table being
+  // printed stops where it is.
+  while (!broken && !interruptRequested() && at < pptr()) {
     const ssize_t written = ::write(descriptor, at, static_cast<std::size_t>(pptr() - at));
     if (written > 0) {
       at += written;
     } else if (written < 0 && errno == EINTR) {
       endIfTerminationRequested();
     } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      waitUntilReady(descriptor, POLLOUT);
+      if (!waitUntilReady(descriptor, POLLOUT)) break;
     } else {
       broken = true;
     }

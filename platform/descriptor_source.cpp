@@ -13,8 +13,9 @@ DescriptorSource::DescriptorSource(int descriptor) : descriptor(descriptor) {
 
 DescriptorSource::int_type DescriptorSource::underflow() {
   while (!ended) {
-    // Waiting happens in ppoll, where a signal that ends the process cannot be missed.
-    waitUntilReady(descriptor, POLLIN);
+    // Waiting happens in ppoll, where a signal that ends the process cannot be missed. A
+    // Ctrl-C shows as an end that is no end: the reader takes the interrupt and reads on.
+    if (!waitUntilReady(descriptor, POLLIN)) return traits_type::eof();
     const ssize_t got = ::read(descriptor, buffer.data(), buffer.size());
     if (got > 0) {
       setg(buffer.data(), buffer.data(), buffer.data() + got);

@@ -7,7 +7,9 @@
 // read ends in data or in the end of the input, never in a loop: a descriptor that fails
 // (closed, a folder, a reset connection, an I/O error) counts as ended, a non-blocking one
 // that has nothing yet is waited for, and a read cut short by a signal is tried again unless
-// the signal ends the process (platform/signals.h).
+// the signal ends the process (platform/signals.h). A Ctrl-C that asks for the command in
+// progress to be abandoned ends the read at once, as an end of input that lasts only until the
+// interrupt is taken.
 class DescriptorSource : public std::streambuf {
  public:
   explicit DescriptorSource(int descriptor);

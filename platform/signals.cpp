@@ -9,9 +9,17 @@ namespace {
 
 constexpr int kTerminationSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 
-volatile sig_atomic_t requested = 0;  // the signal that came, or 0
+volatile sig_atomic_t requested = 0;         // the signal that came to end the process, or 0
+volatile sig_atomic_t interrupted = 0;       // a Ctrl-C not yet taken
+volatile sig_atomic_t sigintInterrupts = 0;  // SIGINT interrupts commands, at a terminal
 
-extern "C" void noteSignal(int signal) { requested = signal; }
+extern "C" void noteSignal(int signal) {
+  if (signal == SIGINT && sigintInterrupts != 0) {
+    interrupted = 1;
+  } else {
+    requested = signal;
+  }
+}
 
 sigset_t terminationSet() {
   sigset_t set;
@@ -35,6 +43,8 @@ void catchTerminationSignals() {
   }
 }
 
+void interruptCommandsOnSigint() { sigintInterrupts = 1; }
+
 bool terminationRequested() { return requested != 0; }
 
 void endIfTerminationRequested() {
@@ -52,10 +62,19 @@ void endIfTerminationRequested() {
   // Not reached: the default action of each of these signals ends the process.
 }
 
-void waitUntilReady(int descriptor, short events) {
+bool interruptRequested() { return interrupted != 0; }
+
+bool takeInterrupt() {
+  if (interrupted == 0) return false;
+  interrupted = 0;
+  return true;
+}
+
+bool waitUntilReady(int descriptor, short events) {
   const sigset_t blocked = terminationSet();
   sigset_t open;
   ::sigprocmask(SIG_BLOCK, &blocked, &open);
+  bool ready = true;
   for (;;) {
     // Checked with the signals held back, and let through only inside ppoll: one that comes
     // between the check and the wait cuts the wait short instead of being missed.
@@ -63,8 +82,13 @@ void waitUntilReady(int descriptor, short events) {
       ::sigprocmask(SIG_SETMASK, &open, nullptr);
       endIfTerminationRequested();
     }
+    if (interruptRequested()) {
+      ready = false;
+      break;
+    }
     pollfd watched{descriptor, events, 0};
     if (::ppoll(&watched, 1, nullptr, &open) >= 0 || errno != EINTR) break;
   }
   ::sigprocmask(SIG_SETMASK, &open, nullptr);
+  return ready;
 }

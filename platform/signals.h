@@ -6,18 +6,29 @@
 // back as they were, and then lets the signal end the process, exactly as it would have
 // without a handler. Waiting for a descriptor happens in one place, with these signals let
 // through only while waiting, so a signal that lands just before a wait is never lost.
+//
+// At a terminal SIGINT (Ctrl-C) ends nothing: once interruptCommandsOnSigint has been called,
+// it only asks for the command in progress to be abandoned (interruptRequested), and the
+// console takes the request when it next reads.
 
 // Installs the handlers; calls that a signal interrupts fail with EINTR instead of going on.
 void catchTerminationSignals();
+// From now on SIGINT interrupts the command in progress instead of ending the process.
+void interruptCommandsOnSigint();
 
-// Whether one of the signals has come and not yet been acted on.
+// Whether a signal that ends the process has come and not yet been acted on.
 bool terminationRequested();
-
-// When one of the signals has come, ends the process by that signal (its default action: a
-// core dump for SIGQUIT); otherwise returns at once.
+// When one has come, ends the process by that signal (its default action: a core dump for
+// SIGQUIT); otherwise returns at once.
 void endIfTerminationRequested();
 
+// Whether a Ctrl-C has asked for the command in progress to be abandoned.
+bool interruptRequested();
+// The same, taking the request: true once for each Ctrl-C.
+bool takeInterrupt();
+
 // Waits until `descriptor` is ready for `events` (poll's POLLIN or POLLOUT), or has failed or
-// hung up, which the next read or write then tells; ends the process on the way if one of the
-// signals comes.
-void waitUntilReady(int descriptor, short events);
+// hung up, which the next read or write then tells; ends the process on the way if a signal
+// that ends it comes. Returns false, without waiting on, when a Ctrl-C asks for the command
+// in progress to be abandoned.
+bool waitUntilReady(int descriptor, short events);

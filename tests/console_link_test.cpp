@@ -49,6 +49,15 @@ class Console {
     return true;
   }
 
+  // Reads until `part` shows anywhere since the last answer; false on a time-out.
+  bool waitForPart(const std::string& part) {
+    const auto deadline = std::chrono::steady_clock::now() + kPromptWait;
+    while (screen.find(part) == std::string::npos) {
+      if (!readSome(deadline)) return false;
+    }
+    return true;
+  }
+
   void type(const std::string& text) {
     screen.clear();
     if (write(input, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
@@ -246,6 +255,76 @@ TEST(ScreenSafety, ControlBytesInTextsNeverReachTheTerminalAsCommands) {
                          std::istreambuf_iterator<char>());
   std::filesystem::remove_all(folder);
   EXPECT_EQ("List:\tMetal\t0:1:0\n" + title + "\n" + artist + "\n60\n\n", file);
+}
+
+// Ctrl-C at a terminal abandons the command in progress and brings the menu back; the
+// program goes on, and nothing the abandoned command was typed changes the catalogue.
+class CtrlC : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/catalogue-pty-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    folder = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+
+  void starter(const std::string& text) const {
+    std::ofstream(folder / "Metal.txt", std::ios::binary) << text;
+  }
+
+  static constexpr const char* kMenuPrompt = "0 - Exit\r\nOption: ";
+  std::filesystem::path folder;
+};
+
+TEST_F(CtrlC, AtAPromptOfACommandDropsTheCommand) {
+  starter("Paranoid\nBlack Sabbath\n168\n");
+  Console console(folder, Link::kTerminal);
+  ASSERT_TRUE(console.started());
+  ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
+  console.type("8\n");
+  ASSERT_TRUE(console.waitFor("0 - Metal\r\nOption: ")) << console.text();
+  console.type("0\n");
+  ASSERT_TRUE(console.waitFor("Title: ")) << console.text();
+  console.type("Half typed\n");
+  ASSERT_TRUE(console.waitFor("Artist: ")) << console.text();
+  console.type("Some\x03");  // half an answer, then Ctrl-C
+  ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
+  EXPECT_NE(std::string::npos, console.text().find("\nNUMBER OF PLAY LISTS: 1\n"));
+  EXPECT_EQ(std::string::npos, console.text().find("Song added.")) << console.text();
+
+  // Ctrl-C at the menu itself: the menu again.
+  console.type("\x03");
+  ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
+
+  // The song was never added, and the program reads on as before.
+  console.type("4\n");
+  ASSERT_TRUE(console.waitFor("Song title: ")) << console.text();
+  console.type("Half typed\n");
+  ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
+  EXPECT_NE(std::string::npos, console.text().find("Search hits: 0\n")) << console.text();
+  console.type("0\n");
+  EXPECT_EQ(0, console.exitCode());
+}
+
+TEST_F(CtrlC, DuringALongTableStopsItThere) {
+  std::string songs;
+  for (int i = 0; i < 10; ++i) {
+    songs += "Song " + std::to_string(i) + " " + std::string(200000, 'x') + "\nBand\n60\n";
+  }
+  starter(songs);
+  Console console(folder, Link::kTerminal);
+  ASSERT_TRUE(console.started());
+  ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
+  console.type("1\n");
+  ASSERT_TRUE(console.waitFor("0 - Metal\r\nOption: ")) << console.text();
+  console.type("0\n");
+  ASSERT_TRUE(console.waitForPart("Song 0 xxx"));
+  console.type("\x03");
+  ASSERT_TRUE(console.waitFor(kMenuPrompt));
+  // Everything after the Ctrl-C was dropped: the table never reached its last song.
+  EXPECT_EQ(std::string::npos, console.text().find("Song 9 ")) << console.text().size();
+  console.type("0\n");
+  EXPECT_EQ(0, console.exitCode());
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ConsoleSession, testing::Values(Link::kTerminal, Link::kPipes),
