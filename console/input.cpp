@@ -1,5 +1,7 @@
 #include "console/input.h"
 
+#include <unistd.h>
+
 #include <iostream>
 #include <new>
 
@@ -23,8 +25,37 @@ std::optional<std::string> readLine() {
   return line;
 }
 
+namespace {
+
+// The question waiting for its answer, shown again when the program is continued after a stop
+// (Ctrl-Z, then fg), where the shell's own lines have since pushed it off the line.
+std::string_view pendingPrompt;
+
+void showPendingPromptAgain() {
+  if (pendingPrompt.empty() || ::isatty(STDOUT_FILENO) == 0) return;
+  // Only in the terminal's foreground: a job continued in the background stays quiet.
+  if (::tcgetpgrp(STDOUT_FILENO) != ::getpgrp()) return;
+  const ssize_t ignored = ::write(STDOUT_FILENO, pendingPrompt.data(), pendingPrompt.size());
+  static_cast<void>(ignored);
+}
+
+// Sets the pending prompt for as long as it waits for its answer.
+class Pending {
+ public:
+  explicit Pending(std::string_view text) {
+    pendingPrompt = text;
+    onContinuedWhileReading(showPendingPromptAgain);
+  }
+  Pending(const Pending&) = delete;
+  Pending& operator=(const Pending&) = delete;
+  ~Pending() { pendingPrompt = {}; }
+};
+
+}  // namespace
+
 std::optional<std::string> promptForLine(std::string_view text) {
   std::cout << text;
+  const Pending pending(text);
   return readLine();
 }
 

@@ -12,6 +12,10 @@ constexpr int kTerminationSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 volatile sig_atomic_t requested = 0;         // the signal that came to end the process, or 0
 volatile sig_atomic_t interrupted = 0;       // a Ctrl-C not yet taken
 volatile sig_atomic_t sigintInterrupts = 0;  // SIGINT interrupts commands, at a terminal
+volatile sig_atomic_t continued = 0;         // SIGCONT came and no wait has seen it yet
+void (*redrawOnContinue)() = nullptr;
+
+extern "C" void noteContinued(int) { continued = 1; }
 
 extern "C" void noteSignal(int signal) {
   if (signal == SIGINT && sigintInterrupts != 0) {
@@ -25,6 +29,7 @@ sigset_t terminationSet() {
   sigset_t set;
   sigemptyset(&set);
   for (const int signal : kTerminationSignals) sigaddset(&set, signal);
+  sigaddset(&set, SIGCONT);
   return set;
 }
 
@@ -41,6 +46,14 @@ void catchTerminationSignals() {
     if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
     ::sigaction(signal, &action, nullptr);
   }
+  // The process goes on when continued whatever the handler does; it only tells a wait.
+  action.sa_handler = noteContinued;
+  ::sigaction(SIGCONT, &action, nullptr);
+}
+
+void onContinuedWhileReading(void (*redraw)()) {
+  redrawOnContinue = redraw;
+  continued = 0;
 }
 
 void interruptCommandsOnSigint() { sigintInterrupts = 1; }
@@ -85,6 +98,10 @@ bool waitUntilReady(int descriptor, short events) {
     if (interruptRequested()) {
       ready = false;
       break;
+    }
+    if (continued != 0) {
+      continued = 0;
+      if ((events & POLLIN) != 0 && redrawOnContinue != nullptr) redrawOnContinue();
     }
     pollfd watched{descriptor, events, 0};
     if (::ppoll(&watched, 1, nullptr, &open) >= 0 || errno != EINTR) break;

@@ -27,6 +27,12 @@ bool interruptRequested();
 // The same, taking the request: true once for each Ctrl-C.
 bool takeInterrupt();
 
+// Calls `redraw` when the process is continued (SIGCONT: `fg` after Ctrl-Z) while it waits to
+// read, so that whoever asked can show the pending question again; null: nobody. A
+// continuation from before the call is forgotten: what was then on its way out is still to
+// come.
+void onContinuedWhileReading(void (*redraw)());
+
 // Waits until `descriptor` is ready for `events` (poll's POLLIN or POLLOUT), or has failed or
 // hung up, which the next read or write then tells; ends the process on the way if a signal
 // that ends it comes. Returns false, without waiting on, when a Ctrl-C asks for the command

@@ -49,6 +49,15 @@ class Console {
     return true;
   }
 
+  // Stops the program, as Ctrl-Z does, and continues it, as fg does, as if the user looked away.
+  void stopAndContinue() {
+    screen.clear();
+    kill(child, SIGSTOP);
+    int status = 0;
+    waitpid(child, &status, WUNTRACED);
+    kill(child, SIGCONT);
+  }
+
   // Reads until `part` shows anywhere since the last answer; false on a time-out.
   bool waitForPart(const std::string& part) {
     const auto deadline = std::chrono::steady_clock::now() + kPromptWait;
@@ -259,7 +268,7 @@ TEST(ScreenSafety, ControlBytesInTextsNeverReachTheTerminalAsCommands) {
 
 // Ctrl-C at a terminal abandons the command in progress and brings the menu back; the
 // program goes on, and nothing the abandoned command was typed changes the catalogue.
-class CtrlC : public testing::Test {
+class AtATerminal : public testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/catalogue-pty-XXXXXX";
@@ -276,7 +285,7 @@ class CtrlC : public testing::Test {
   std::filesystem::path folder;
 };
 
-TEST_F(CtrlC, AtAPromptOfACommandDropsTheCommand) {
+TEST_F(AtATerminal, CtrlCAtAPromptOfACommandDropsTheCommand) {
   starter("Paranoid\nBlack Sabbath\n168\n");
   Console console(folder, Link::kTerminal);
   ASSERT_TRUE(console.started());
@@ -306,7 +315,7 @@ TEST_F(CtrlC, AtAPromptOfACommandDropsTheCommand) {
   EXPECT_EQ(0, console.exitCode());
 }
 
-TEST_F(CtrlC, DuringALongTableStopsItThere) {
+TEST_F(AtATerminal, CtrlCDuringALongTableStopsItThere) {
   std::string songs;
   for (int i = 0; i < 10; ++i) {
     songs += "Song " + std::to_string(i) + " " + std::string(200000, 'x') + "\nBand\n60\n";
@@ -323,6 +332,26 @@ TEST_F(CtrlC, DuringALongTableStopsItThere) {
   ASSERT_TRUE(console.waitFor(kMenuPrompt));
   // Everything after the Ctrl-C was dropped: the table never reached its last song.
   EXPECT_EQ(std::string::npos, console.text().find("Song 9 ")) << console.text().size();
+  console.type("0\n");
+  EXPECT_EQ(0, console.exitCode());
+}
+
+// Stopped (Ctrl-Z) and continued (fg) while it waits for an answer, the program shows the
+// question again, since the shell's own lines have pushed it away; continued while it prints,
+// it adds nothing.
+TEST_F(AtATerminal, ContinuedAfterAStopShowsThePendingPromptAgain) {
+  starter("Paranoid\nBlack Sabbath\n168\n");
+  Console console(folder, Link::kTerminal);
+  ASSERT_TRUE(console.started());
+  ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
+  console.type("4\n");
+  ASSERT_TRUE(console.waitFor("Song title: ")) << console.text();
+  console.stopAndContinue();
+  ASSERT_TRUE(console.waitFor("Song title: ")) << console.text();
+  EXPECT_EQ("Song title: ", console.text());
+  console.type("Paranoid\n");
+  ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
+  EXPECT_NE(std::string::npos, console.text().find("Search hits: 1\n"));
   console.type("0\n");
   EXPECT_EQ(0, console.exitCode());
 }
