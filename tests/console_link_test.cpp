@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,15 +20,17 @@ namespace {
 
 constexpr std::chrono::seconds kPromptWait(5);
 
-enum class Link { kTerminal, kPipes };
+// How the program is linked to the test: a terminal (a pty), two pipes, or a terminal with
+// rlwrap between it and the program, as a user who wants line editing runs it.
+enum class Link { kTerminal, kPipes, kTerminalThroughRlwrap };
 
 class Console {
  public:
   Console(const std::filesystem::path& folder, Link link) {
-    if (link == Link::kTerminal) {
-      startOnTerminal(folder);
-    } else {
+    if (link == Link::kPipes) {
       startOnPipes(folder);
+    } else {
+      startOnTerminal(folder, link == Link::kTerminalThroughRlwrap);
     }
   }
   ~Console() {
@@ -112,17 +115,21 @@ class Console {
   }
 
  private:
-  void startOnTerminal(const std::filesystem::path& folder) {
+  void startOnTerminal(const std::filesystem::path& folder, bool throughRlwrap) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
     const std::string terminal = ptsname(master);
     child = fork();
     if (child == 0) {
-      // The terminal keeps its usual settings, echo included, as a person's would.
+      // The terminal keeps its usual settings, echo included, as a person's would, and the
+      // size of a common window; rlwrap's line editor draws for a plain terminal.
       setsid();
       const int slave = open(terminal.c_str(), O_RDWR);
       if (slave < 0) _exit(127);
-      run(folder, slave, slave, master);
+      const winsize size{24, 80, 0, 0};
+      ioctl(slave, TIOCSWINSZ, &size);
+      if (throughRlwrap) setenv("TERM", "dumb", 1);
+      run(folder, slave, slave, master, throughRlwrap);
     }
     input = output = master;
   }
@@ -135,7 +142,7 @@ class Console {
     if (child == 0) {
       close(toProgram[1]);
       close(fromProgram[0]);
-      run(folder, toProgram[0], fromProgram[1], -1);
+      run(folder, toProgram[0], fromProgram[1], -1, false);
     }
     close(toProgram[0]);
     close(fromProgram[1]);
@@ -144,7 +151,8 @@ class Console {
   }
 
   // In the child: becomes the program with the given standard input and output.
-  [[noreturn]] static void run(const std::filesystem::path& folder, int in, int out, int unused) {
+  [[noreturn]] static void run(const std::filesystem::path& folder, int in, int out, int unused,
+                               bool throughRlwrap) {
     if (chdir(folder.c_str()) != 0) _exit(127);
     dup2(in, 0);
     dup2(out, 1);
@@ -152,7 +160,11 @@ class Console {
     if (in > 2) close(in);
     if (out > 2 && out != in) close(out);
     if (unused >= 0) close(unused);
-    execl(CATALOGUE_BINARY, CATALOGUE_BINARY, static_cast<char*>(nullptr));
+    if (throughRlwrap) {
+      execlp("rlwrap", "rlwrap", CATALOGUE_BINARY, static_cast<char*>(nullptr));
+    } else {
+      execl(CATALOGUE_BINARY, CATALOGUE_BINARY, static_cast<char*>(nullptr));
+    }
     _exit(127);
   }
 
@@ -353,6 +365,30 @@ TEST_F(AtATerminal, ContinuedAfterAStopShowsThePendingPromptAgain) {
   ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
   EXPECT_NE(std::string::npos, console.text().find("Search hits: 1\n"));
   console.type("0\n");
+  EXPECT_EQ(0, console.exitCode());
+}
+
+// Under rlwrap, which reads each line itself and hands it on, every prompt still shows before
+// the program waits, and the answers reach it whole.
+TEST_F(AtATerminal, UnderRlwrapEveryPromptShowsBeforeTheProgramWaits) {
+  if (std::system("command -v rlwrap >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "rlwrap (Debian's rlwrap) is not installed";
+  }
+  starter("Paranoid\nBlack Sabbath\n168\n");
+  Console console(folder, Link::kTerminalThroughRlwrap);
+  ASSERT_TRUE(console.started());
+  // rlwrap draws each prompt again as its own; a prompt is there once the text before it is.
+  const auto answer = [&console](const std::string& typed, const std::string& before,
+                                 const std::string& prompt) {
+    console.type(typed);
+    return console.waitForPart(before) && console.waitFor(prompt);
+  };
+  ASSERT_TRUE(answer("", "0 - Exit", "Option: ")) << console.text();
+  ASSERT_TRUE(answer("4\r", "FIND SONG", "Song title: ")) << console.text();
+  ASSERT_TRUE(answer("Paranoid\r", "Search hits: 1", "Option: ")) << console.text();
+  ASSERT_TRUE(answer("1\r", "0 - Metal", "Option: ")) << console.text();
+  ASSERT_TRUE(answer("0\r", "PLAY LIST CONTENTS", "Option: ")) << console.text();
+  console.type("0\r");
   EXPECT_EQ(0, console.exitCode());
 }
 
