@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "console/input.h"
+#include "console/console.h"
 #include "console/time_line.h"
 
 void createPlaylist(Playlists& playlists, PlaylistTitles& titles) {

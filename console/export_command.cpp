@@ -3,7 +3,7 @@
 #include <iostream>
 #include <string>
 
-#include "console/input.h"
+#include "console/console.h"
 #include "files/export_writer.h"
 #include "platform/signals.h"
 

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <new>
 
+#include "console/console.h"
 #include "console/menu.h"
 #include "platform/descriptor_sink.h"
 #include "platform/descriptor_source.h"
@@ -31,34 +32,23 @@ int main() {
   // reports, rather than the end of the process and of every unsaved playlist.
   std::signal(SIGXFSZ, SIG_IGN);
   catchTerminationSignals();
-  // At a terminal Ctrl-C abandons the command in progress and brings the menu back; elsewhere
-  // it ends the program, as it ends any.
-  if (::isatty(STDIN_FILENO) != 0) interruptCommandsOnSigint();
 
   // Standard input and output are plain descriptors under the streams: whatever they are
   // (closed, non-blocking, a pipe nobody reads), a read ends in a line or in the end of input
-  // and a write waits or is dropped; neither ever throws or spins. Output is flushed before
-  // each read that could wait (console/input.cpp) and at the end, and a terminal also sees
-  // every line as soon as it is written; into a pipe or a file, lines are gathered in 64 KiB
-  // writes, which is what keeps large sessions fast.
-  // Static, not on the stack: under a tight memory limit the stack may not be able to grow by
-  // their 128 KiB, and a stack that cannot grow ends the process with no word to anyone.
-  const bool terminal = ::isatty(STDOUT_FILENO) != 0;
+  // and a write waits or is dropped; neither ever throws or spins. Into a pipe or a file,
+  // lines are gathered in 64 KiB writes, which is what keeps large sessions fast; the console
+  // decides the rest from whether each is a terminal. Static, not on the stack: under a tight
+  // memory limit the stack may not be able to grow by their 128 KiB, and a stack that cannot
+  // grow ends the process with no word to anyone.
+  const Console::Terminals terminals = Console::Terminals::ofStandardStreams();
   static DescriptorSource input(STDIN_FILENO);
-  static DescriptorSink output(STDOUT_FILENO, terminal);
-  std::streambuf* const standardInput = std::cin.rdbuf(&input);
-  std::streambuf* const standardOutput = std::cout.rdbuf(&output);
-  std::cin.tie(nullptr);
-  if (terminal) std::cout << std::unitbuf;
+  static DescriptorSink output(STDOUT_FILENO, terminals.output);
+  const Console console(input, output, terminals);
   try {
     runCatalogue();
   } catch (const std::bad_alloc&) {
     std::cout.flush();
     reportOutOfMemoryAtStart();
   }
-  std::cout.flush();
-  // Before `input` and `output` go, since the standard streams outlive main.
-  std::cin.rdbuf(standardInput);
-  std::cout.rdbuf(standardOutput);
   return 0;
 }

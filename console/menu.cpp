@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "console/console.h"
 #include "console/entry_commands.h"
 #include "console/export_command.h"
-#include "console/input.h"
 #include "console/out_of_memory.h"
 #include "console/playlist_selection.h"
 #include "console/removal_commands.h"

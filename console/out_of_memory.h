@@ -16,7 +16,7 @@
 // - at the menu prompt (console/menu.cpp): the same message, and the menu again;
 // - at a playlist prompt (console/playlist_selection.cpp): the same message, and the question
 //   again;
-// - option 8 reads all three of its lines before it gives up (console/input.h,
+// - option 8 reads all three of its lines before it gives up (console/console.h,
 //   promptReadingOn), so that the next answer comes from the right line;
 // - while the starter file is read (files/starter_loader.cpp): the songs read so far stay, and
 //   the message follows the loading line;
@@ -24,7 +24,7 @@
 //   straight to the descriptor if it can be, and the program ends with status 0.
 
 // Ctrl-C at a terminal follows the same roads: the console's reads throw Interrupted
-// (console/input.h) after one, output is dropped until then (platform/descriptor_sink.h), and
+// (console/console.h) after one, output is dropped until then (platform/descriptor_sink.h), and
 // the export fails and puts things back (files/export_writer.h). Caught around each menu command
 // (a line break, and the menu: every command reads all it asks for before it changes
 // anything) and at the menu prompt (a line break, and the menu again).

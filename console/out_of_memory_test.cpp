@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "console/collection_lookups.h"
+#include "console/console.h"
 #include "console/menu.h"
 #include "files/export_writer.h"
 #include "tests/test_util.h"
@@ -204,7 +205,7 @@ RunResult play(const SessionCase& session, const ScratchFolder& scratch, long lo
     allocations.failed = false;
     allocations.failAt = failAt;
     {
-      const RedirectedConsole console(input.rdbuf(), &output);
+      const Console console(*input.rdbuf(), output, Console::Terminals{});
       runCatalogue(&observer);
     }
     allocations.failAt = 0;

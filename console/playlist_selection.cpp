@@ -4,7 +4,7 @@
 #include <new>
 #include <string>
 
-#include "console/input.h"
+#include "console/console.h"
 #include "console/out_of_memory.h"
 #include "model/leading_number.h"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "console/input.h"
+#include "console/console.h"
 #include "console/playlist_selection.h"
 
 void removeSongFromPlaylist(const Playlists& playlists, std::uint32_t index) {

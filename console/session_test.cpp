@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "console/console.h"
 #include "console/menu.h"
 #include "files/posix_file_system.h"
 #include "tests/test_util.h"
@@ -20,7 +21,7 @@ class InProcessSession : public testing::Test {
   static std::string run(const std::string& input, const std::string* starter = nullptr) {
     std::istringstream in(input);
     std::ostringstream out;
-    const RedirectedConsole console(in.rdbuf(), out.rdbuf());
+    const Console console(*in.rdbuf(), *out.rdbuf(), Console::Terminals{});
     if (starter != nullptr) {
       std::istringstream starterFile(*starter);
       PosixFileSystem files;

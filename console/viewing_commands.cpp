@@ -3,7 +3,7 @@
 #include <iostream>
 #include <string>
 
-#include "console/input.h"
+#include "console/console.h"
 
 void printPlaylistContents(const Playlists& playlists, std::uint32_t index) {
   std::cout << "\nPLAY LIST CONTENTS\n\n";

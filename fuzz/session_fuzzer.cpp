@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "console/console.h"
 #include "console/menu.h"
 #include "files/export_file_system.h"
 #include "tests/test_util.h"
@@ -81,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DiscardingBuffer output;
   NowhereFileSystem files;
 
-  const RedirectedConsole console(input.rdbuf(), &output);
+  const Console console(*input.rdbuf(), output, Console::Terminals{});
   runCatalogue(starter, files);
   return 0;
 }

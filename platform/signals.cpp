@@ -56,7 +56,7 @@ void onContinuedWhileReading(void (*redraw)()) {
   continued = 0;
 }
 
-void interruptCommandsOnSigint() { sigintInterrupts = 1; }
+void interruptCommandsOnSigint(bool on) { sigintInterrupts = on ? 1 : 0; }
 
 bool terminationRequested() { return requested != 0; }
 

@@ -13,8 +13,9 @@
 
 // Installs the handlers; calls that a signal interrupts fail with EINTR instead of going on.
 void catchTerminationSignals();
-// From now on SIGINT interrupts the command in progress instead of ending the process.
-void interruptCommandsOnSigint();
+// From now on SIGINT interrupts the command in progress instead of ending the process (`on`),
+// or ends it again.
+void interruptCommandsOnSigint(bool on);
 
 // Whether a signal that ends the process has come and not yet been acted on.
 bool terminationRequested();

@@ -1,22 +1,8 @@
 #include "tests/test_util.h"
 
 #include <cstdlib>
-#include <iostream>
 #include <stdexcept>
 #include <string>
-
-RedirectedConsole::RedirectedConsole(std::streambuf* in, std::streambuf* out)
-    : oldIn(std::cin.rdbuf(in)), oldOut(std::cout.rdbuf(out)) {
-  std::cin.clear();
-  std::cout.clear();
-}
-
-RedirectedConsole::~RedirectedConsole() {
-  std::cin.rdbuf(oldIn);
-  std::cout.rdbuf(oldOut);
-  std::cin.clear();
-  std::cout.clear();
-}
 
 ScratchFolder::ScratchFolder() : previous(std::filesystem::current_path()) {
   std::string name = (std::filesystem::temp_directory_path() / "catalogue-test-XXXXXX").string();

@@ -3,21 +3,6 @@
 // Helpers shared by the in-process tests and the fuzz target.
 
 #include <filesystem>
-#include <streambuf>
-
-// Points standard input and output at other buffers for as long as it lives, and back again
-// however the scope is left.
-class RedirectedConsole {
- public:
-  RedirectedConsole(std::streambuf* in, std::streambuf* out);
-  RedirectedConsole(const RedirectedConsole&) = delete;
-  RedirectedConsole& operator=(const RedirectedConsole&) = delete;
-  ~RedirectedConsole();
-
- private:
-  std::streambuf* oldIn;
-  std::streambuf* oldOut;
-};
 
 // A new, empty folder of its own (mkdtemp), made the working directory; on destruction the
 // previous working directory comes back and the folder is removed with all it holds.

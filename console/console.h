@@ -2,8 +2,42 @@
 
 #include <exception>
 #include <optional>
+#include <streambuf>
 #include <string>
 #include <string_view>
+
+// The one owner of the console. While it lives, std::cin reads from `in` and std::cout writes
+// to `out`, and it alone knows whether each is a terminal and what follows from that:
+// - output is flushed before every read that could wait (readLine below), and at a terminal
+//   every line as soon as it is written (std::unitbuf, which BlockWriter heeds as well);
+// - at an input terminal, Ctrl-C abandons the command in progress (Interrupted, below);
+// - at an output terminal, the prompt a read waits on is shown again when the program is
+//   continued after a stop (Ctrl-Z, then fg).
+// That no text can command the terminal is the output buffer's own business
+// (platform/descriptor_sink.h), given the same answer. The program makes one Console over its
+// standard descriptors, a test one over strings, with the answer it wants.
+class Console {
+ public:
+  struct Terminals {
+    bool input = false;
+    bool output = false;
+    // The answer for the process's own standard input and output.
+    static Terminals ofStandardStreams();
+  };
+
+  Console(std::streambuf& in, std::streambuf& out, Terminals terminals);
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+  // Flushes what is left and gives the streams back their own buffers.
+  ~Console();
+
+  Terminals terminals() const { return answer; }
+
+ private:
+  std::streambuf* previousIn;
+  std::streambuf* previousOut;
+  Terminals answer;
+};
 
 // A Ctrl-C at a terminal asked for the command in progress to be abandoned. Thrown by the
 // reads below, in place of the line; whatever had been typed and not yet read is dropped.

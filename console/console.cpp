@@ -1,4 +1,4 @@
-#include "console/input.h"
+#include "console/console.h"
 
 #include <unistd.h>
 
@@ -7,6 +7,39 @@
 
 #include "files/line_reader.h"
 #include "platform/signals.h"
+
+namespace {
+const Console* active = nullptr;  // the console that now owns the standard streams
+}  // namespace
+
+Console::Terminals Console::Terminals::ofStandardStreams() {
+  return Terminals{::isatty(STDIN_FILENO) != 0, ::isatty(STDOUT_FILENO) != 0};
+}
+
+Console::Console(std::streambuf& in, std::streambuf& out, Terminals terminals)
+    : previousIn(std::cin.rdbuf(&in)), previousOut(std::cout.rdbuf(&out)), answer(terminals) {
+  std::cin.clear();
+  std::cout.clear();
+  std::cin.tie(nullptr);  // flushing before a read is readLine's to decide
+  if (answer.output) {
+    std::cout << std::unitbuf;
+  } else {
+    std::cout << std::nounitbuf;
+  }
+  interruptCommandsOnSigint(answer.input);
+  active = this;
+}
+
+Console::~Console() {
+  std::cout.flush();
+  std::cout << std::nounitbuf;
+  std::cin.rdbuf(previousIn);
+  std::cout.rdbuf(previousOut);
+  std::cin.clear();
+  std::cout.clear();
+  interruptCommandsOnSigint(false);
+  active = nullptr;
+}
 
 std::optional<std::string> readLine() {
   // What is written must show before we could wait for the user; while more input is already
@@ -32,7 +65,7 @@ namespace {
 std::string_view pendingPrompt;
 
 void showPendingPromptAgain() {
-  if (pendingPrompt.empty() || ::isatty(STDOUT_FILENO) == 0) return;
+  if (pendingPrompt.empty() || active == nullptr || !active->terminals().output) return;
   // Only in the terminal's foreground: a job continued in the background stays quiet.
   if (::tcgetpgrp(STDOUT_FILENO) != ::getpgrp()) return;
   const ssize_t ignored = ::write(STDOUT_FILENO, pendingPrompt.data(), pendingPrompt.size());

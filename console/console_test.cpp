@@ -1,0 +1,98 @@
+// The console's flush rules, through its seam: the test says whether input and output are
+// terminals, and the output buffer marks every flush with '|'.
+
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/menu.h"
+#include "files/posix_file_system.h"
+
+namespace {
+
+// Keeps what is written, with a '|' wherever it was flushed.
+class FlushMarking : public std::streambuf {
+ public:
+  std::string text;
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) text += traits_type::to_char_type(c);
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* data, std::streamsize size) override {
+    text.append(data, static_cast<std::size_t>(size));
+    return size;
+  }
+  int sync() override {
+    if (text.empty() || text.back() != '|') text += '|';
+    return 0;
+  }
+};
+
+// Hands out one line a time and never more, as a person types: each read finds nothing
+// waiting and could wait.
+class TypedLines : public std::streambuf {
+ public:
+  explicit TypedLines(std::vector<std::string> lines) : lines(std::move(lines)) {}
+
+ protected:
+  int_type underflow() override {
+    if (next == lines.size()) return traits_type::eof();
+    current = lines[next++] + "\n";
+    setg(current.data(), current.data(), current.data() + current.size());
+    return traits_type::to_int_type(current[0]);
+  }
+
+ private:
+  std::vector<std::string> lines;
+  std::size_t next = 0;
+  std::string current;
+};
+
+// The session: print a playlist of two songs, then end.
+std::string flushedSession(Console::Terminals terminals) {
+  std::istringstream starter("One\nBand\n60\nTwo\nBand\n120\n");
+  TypedLines typed({"1", "0", "0"});
+  FlushMarking output;
+  PosixFileSystem files;
+  {
+    const Console console(typed, output, terminals);
+    runCatalogue(starter, files);
+  }
+  return output.text;
+}
+
+TEST(ConsoleTest, AtATerminalEveryLineShowsAtOnce) {
+  const std::string text = flushedSession({false, true});
+  for (const char* line : {"Loading play list from Metal.txt...\n", "0 - Exit\n",
+                           "PLAY LIST CONTENTS\n", "One", "Two"}) {
+    SCOPED_TRACE(line);
+    const std::size_t at = text.find(line);
+    ASSERT_NE(std::string::npos, at) << text;
+    // Flushed right after its line, or after the empty lines written with it.
+    std::size_t after = text.find('\n', at);
+    ASSERT_NE(std::string::npos, after);
+    while (text[after] == '\n') ++after;
+    EXPECT_EQ('|', text[after]) << text;
+  }
+}
+
+TEST(ConsoleTest, ElsewhereOutputGathersUntilAReadCouldWait) {
+  const std::string text = flushedSession({false, false});
+  // Every flush comes right after a prompt, when a read could wait, or at the very end.
+  for (std::size_t at = text.find('|'); at != std::string::npos; at = text.find('|', at + 1)) {
+    SCOPED_TRACE(at);
+    if (at + 1 == text.size()) continue;
+    ASSERT_GE(at, 2U);
+    EXPECT_EQ(": ", text.substr(at - 2, 2)) << text;
+  }
+  EXPECT_EQ(3, std::count(text.begin(), text.end(), '|'));  // three prompts: menu, select, menu
+}
+
+}  // namespace
