@@ -5,8 +5,8 @@
 #include <iostream>
 #include <new>
 
-#include "files/line_reader.h"
 #include "platform/signals.h"
+#include "text/line_reader.h"
 
 namespace {
 const Console* active = nullptr;  // the console that now owns the standard streams

@@ -17,8 +17,8 @@
 #include "console/viewing_commands.h"
 #include "files/posix_file_system.h"
 #include "files/starter_loader.h"
-#include "model/leading_number.h"
 #include "model/playlist.h"
+#include "text/leading_number.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // What happens when memory runs out, in one place.
 //
 // Thrown: std::bad_alloc is the only exception the program's own code lets travel, and only
-// from an allocation or from reading a line too long to hold (files/line_reader.h drops such a
+// from an allocation or from reading a line too long to hold (text/line_reader.h drops such a
 // line and then throws, so the next read starts at the next line). The model's operations
 // (model/playlist.h), the lookups kept beside the collection (console/collection_lookups.h)
 // and the export (files/export_writer.h) each change nothing when they throw: all or nothing.

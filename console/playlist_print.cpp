@@ -1,9 +1,9 @@
 #include <charconv>
 #include <ostream>
 
-#include "files/block_writer.h"
 #include "model/chain_walk.h"
 #include "model/playlist.h"
+#include "text/block_writer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "console/console.h"
 #include "console/out_of_memory.h"
-#include "model/leading_number.h"
+#include "text/leading_number.h"
 
 namespace {
 // Never a valid position, so a line that holds no number is refused rather than taken as 0.

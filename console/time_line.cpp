@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "model/leading_number.h"
+#include "text/leading_number.h"
 
 namespace {
 

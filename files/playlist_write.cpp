@@ -1,9 +1,9 @@
 #include <ostream>
 
-#include "files/block_writer.h"
 #include "files/export_format.h"
 #include "model/chain_walk.h"
 #include "model/playlist.h"
+#include "text/block_writer.h"
 
 // Lines end with '\n' rather than a flush each: the caller flushes once and checks the stream.
 void Playlist::writeTo(std::ostream& out) const {

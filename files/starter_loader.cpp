@@ -9,8 +9,8 @@
 #include <new>
 #include <string>
 
-#include "files/line_reader.h"
-#include "model/leading_number.h"
+#include "text/leading_number.h"
+#include "text/line_reader.h"
 
 namespace {
 

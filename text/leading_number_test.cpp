@@ -1,4 +1,4 @@
-#include "model/leading_number.h"
+#include "text/leading_number.h"
 
 #include <gtest/gtest.h>
 

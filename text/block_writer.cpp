@@ -1,4 +1,4 @@
-#include "files/block_writer.h"
+#include "text/block_writer.h"
 
 #include <charconv>
 #include <cstring>

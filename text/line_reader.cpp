@@ -1,4 +1,4 @@
-#include "files/line_reader.h"
+#include "text/line_reader.h"
 
 #include <istream>
 #include <limits>
