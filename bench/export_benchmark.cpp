@@ -56,7 +56,11 @@ void BM_ExportRewritingInPlace(benchmark::State& state) {
   std::ofstream(kFile, std::ios::trunc).close();
   const std::string secondName = std::string(kFile) + ".second-name";
   std::remove(secondName.c_str());
-  ::link(kFile, secondName.c_str());  // a file with two names is rewritten in place
+  // A file with two names is rewritten in place.
+  if (::link(kFile, secondName.c_str()) != 0) {
+    state.SkipWithError("no second name for the file");
+    return;
+  }
   for (auto _ : state) benchmark::DoNotOptimize(exportPlaylists(library.playlists, kFile, files));
   std::remove(secondName.c_str());
 }

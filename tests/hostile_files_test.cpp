@@ -78,7 +78,10 @@ class HostileFiles : public testing::Test {
     ASSERT_EQ(0, ::mkdir(work.c_str(), 0755));
   }
   void TearDown() override {
-    if (appendOnly) std::system(("chattr -a '" + work.string() + "' 2>/dev/null").c_str());
+    // Without the flag taken off again, the folder could not be removed.
+    if (appendOnly && std::system(("chattr -a '" + work.string() + "' 2>/dev/null").c_str()) != 0) {
+      ADD_FAILURE() << "chattr -a failed on " << work;
+    }
     ::chmod(work.c_str(), 0755);
     std::filesystem::remove_all(folder);
   }
