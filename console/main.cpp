@@ -6,21 +6,11 @@
 
 #include "console/console.h"
 #include "console/menu.h"
+#include "console/out_of_memory.h"
 #include "platform/descriptor_sink.h"
 #include "platform/descriptor_source.h"
 #include "platform/signals.h"
 #include "platform/standard_descriptors.h"
-
-namespace {
-
-// What is left to say when not even the menu could be reached.
-void reportOutOfMemoryAtStart() {
-  static const char kMessage[] = "Error: Not enough memory.\n";
-  const ssize_t ignored = ::write(STDOUT_FILENO, kMessage, sizeof kMessage - 1);
-  static_cast<void>(ignored);
-}
-
-}  // namespace
 
 // The command line is ignored, and the exit code is always 0.
 int main() {
@@ -47,8 +37,7 @@ int main() {
   try {
     runCatalogue();
   } catch (const std::bad_alloc&) {
-    std::cout.flush();
-    reportOutOfMemoryAtStart();
+    reportOutOfMemory();  // not even the menu could be reached
   }
   return 0;
 }

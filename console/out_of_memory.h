@@ -20,8 +20,9 @@
 //   promptReadingOn), so that the next answer comes from the right line;
 // - while the starter file is read (files/starter_loader.cpp): the songs read so far stay, and
 //   the message follows the loading line;
-// - in main, around everything: when not even the menu can be reached, the message is written
-//   straight to the descriptor if it can be, and the program ends with status 0.
+// - in main, around everything: when not even the menu can be reached, the message is
+//   written (the console's buffers are static, so writing needs no memory) and the program
+//   ends with status 0.
 
 // Ctrl-C at a terminal follows the same roads: the console's reads throw Interrupted
 // (console/console.h) after one, output is dropped until then (platform/descriptor_sink.h), and

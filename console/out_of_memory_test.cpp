@@ -135,13 +135,6 @@ class CheckingObserver : public CommandObserver {
 
 const std::filesystem::path kSessions = SESSIONS_DIR;
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // One recorded session, ready to be played again and again.
 struct SessionCase {
   std::filesystem::path folder;

@@ -17,12 +17,14 @@ int TemporaryFile::create(const std::string& base, mode_t mode) {
       candidate[i] = kLetters[random % 62];
       random /= 62;
     }
-    handle = files.openAt(folder, candidate, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, mode);
-    if (handle >= 0) {
+    const int opened =
+        files.openAt(folder, candidate, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, mode);
+    if (opened >= 0) {
+      file.reset(opened);
       name.swap(candidate);
       return 0;
     }
-    if (handle != -EEXIST) return handle;
+    if (opened != -EEXIST) return opened;
   }
   return -EEXIST;
 }

@@ -21,6 +21,7 @@ class Descriptor {
   }
 
   int get() const { return handle; }
+  void reset(int opened) { handle = opened; }
   // Closes it now; the answer tells whether what was written made it.
   int close() {
     const int closing = handle;
@@ -42,7 +43,7 @@ class TemporaryFile {
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile() {
-    if (handle >= 0) files.close(handle);
+    if (file.get() >= 0) file.close();
     if (!name.empty() && !placed) files.removeAt(folder, name);
   }
 
@@ -51,19 +52,15 @@ class TemporaryFile {
   // Returns minus the error number if it cannot.
   int create(const std::string& base, mode_t mode);
 
-  int get() const { return handle; }
+  int get() const { return file.get(); }
   const std::string& path() const { return name; }
-  int close() {
-    const int closing = handle;
-    handle = -1;
-    return files.close(closing);
-  }
+  int close() { return file.close(); }
   void markPlaced() { placed = true; }
 
  private:
   ExportFileSystem& files;
   int folder;
-  int handle = -1;
+  Descriptor file{files, -1};
   std::string name;
   bool placed = false;
 };

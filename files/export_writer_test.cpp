@@ -216,25 +216,6 @@ class FaultyFileSystem : public PosixFileSystem {
   std::map<int, File> files;
 };
 
-std::string contents(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Every name in the folder, sorted.
-std::string listing(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  std::string joined;
-  for (const std::string& name : names) joined += name + ' ';
-  return joined;
-}
-
 // What must stay of a file: its mode, owner, group and extended attributes (its ACL among
 // them), each shown as text so that a difference reads plainly.
 std::string metadata(const std::filesystem::path& path) {
@@ -363,9 +344,9 @@ class ExportTest : public testing::Test {
     const std::string names =
         way == Way::kReplace || way == Way::kNewFile ? "songs.txt " : "other name.txt songs.txt ";
     if (written) {
-      ASSERT_EQ(expected, contents("songs.txt"));
+      ASSERT_EQ(expected, readFile("songs.txt"));
       if (way != Way::kReplace && way != Way::kNewFile) {
-        ASSERT_EQ(expected, contents("other name.txt"));
+        ASSERT_EQ(expected, readFile("other name.txt"));
       }
       if (way != Way::kNewFile) {
         ASSERT_EQ(before, metadata("songs.txt"));
@@ -373,12 +354,12 @@ class ExportTest : public testing::Test {
     } else if (way == Way::kNewFile) {
       ASSERT_EQ("missing", metadata("songs.txt"));
     } else {
-      ASSERT_EQ(kPrevious, contents("songs.txt"));
+      ASSERT_EQ(kPrevious, readFile("songs.txt"));
       ASSERT_EQ(before, metadata("songs.txt"));
     }
     // Only a removal that fails can leave the temporary file.
     if (files.failed != "removeAt") {
-      ASSERT_EQ(written || way != Way::kNewFile ? names : "", listing(scratch.path()));
+      ASSERT_EQ(written || way != Way::kNewFile ? names : "", namesIn(scratch.path()));
     }
   }
 
@@ -492,7 +473,7 @@ TEST_F(ExportTest, NamesOfEveryKind) {
   ASSERT_TRUE(exportPlaylists(playlists, "new.txt", files));
   EXPECT_EQ("644 " + std::to_string(::geteuid()) + ":" + std::to_string(::getegid()),
             metadata("new.txt"));
-  EXPECT_EQ(expected, contents("new.txt"));
+  EXPECT_EQ(expected, readFile("new.txt"));
   // In a folder with a default ACL, that ACL and not the umask decides: owner rw, group r.
   ASSERT_EQ(0, ::mkdir("shared", 0755));
   const std::string defaults = minimalAccessControlList(6, 4, 0);
@@ -528,9 +509,9 @@ TEST_F(ExportTest, NamesOfEveryKind) {
   ASSERT_TRUE(exportPlaylists(playlists, "dangling.txt", files));
   EXPECT_TRUE(std::filesystem::is_symlink("link.txt"));
   EXPECT_TRUE(std::filesystem::is_symlink("dangling.txt"));
-  EXPECT_EQ(expected, contents("real/songs.txt"));
-  EXPECT_EQ(expected, contents("real/later.txt"));
-  EXPECT_EQ("later.txt songs.txt ", listing("real"));
+  EXPECT_EQ(expected, readFile("real/songs.txt"));
+  EXPECT_EQ(expected, readFile("real/later.txt"));
+  EXPECT_EQ("later.txt songs.txt ", namesIn("real"));
 
   // Names that are no regular file are written where they are, or refused.
   EXPECT_TRUE(exportPlaylists(playlists, "/dev/null", files));
@@ -562,8 +543,8 @@ TEST_F(ExportTest, NamesUpToTheLongestPathAreWritten) {
   ASSERT_LE(name.size() - path.size(), 255U);
   ASSERT_TRUE(exportPlaylists(playlists, name, files));  // new
   ASSERT_TRUE(exportPlaylists(playlists, name, files));  // replaced
-  EXPECT_EQ(expected, contents(name));
-  EXPECT_EQ(name.substr(path.size()) + " ", listing(path));
+  EXPECT_EQ(expected, readFile(name));
+  EXPECT_EQ(name.substr(path.size()) + " ", namesIn(path));
 
   // The file's whole path from the root is longer than any path may be: a symlink to it
   // cannot be worked out, and is neither followed blindly nor replaced by a file.
@@ -573,7 +554,7 @@ TEST_F(ExportTest, NamesUpToTheLongestPathAreWritten) {
   EXPECT_FALSE(exportPlaylists(playlists, "long link", files));
   EXPECT_TRUE(std::filesystem::is_symlink("long link"));
   fill(4);
-  EXPECT_EQ(expected, contents(name));
+  EXPECT_EQ(expected, readFile(name));
 }
 
 TEST_F(ExportTest, ANameRightUnderTheRootHasTheRootAsItsFolder) {
@@ -582,7 +563,7 @@ TEST_F(ExportTest, ANameRightUnderTheRootHasTheRootAsItsFolder) {
   PosixFileSystem files;
   const std::string name = "/catalogue-export-test-" + std::to_string(::getpid());
   const bool written = exportPlaylists(playlists, name, files);
-  const std::string got = contents(name);
+  const std::string got = readFile(name);
   ::unlink(name.c_str());
   EXPECT_TRUE(written);
   EXPECT_EQ(expected, got);
@@ -611,8 +592,8 @@ TEST_F(ExportTest, AKillMidExportLeavesTheEarlierFileWhole) {
   int status = 0;
   ASSERT_EQ(child, ::waitpid(child, &status, 0));
   ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(kPrevious, contents("songs.txt"));
-  const std::string left = listing(scratch.path());
+  EXPECT_EQ(kPrevious, readFile("songs.txt"));
+  const std::string left = namesIn(scratch.path());
   EXPECT_EQ(0U, left.rfind("songs.txt ", 0)) << left;
   EXPECT_NE(std::string::npos, left.find("songs.txt.unfinished-export-")) << left;
 }

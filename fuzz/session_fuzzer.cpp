@@ -15,7 +15,6 @@
 #include "console/console.h"
 #include "console/menu.h"
 #include "files/export_file_system.h"
-#include "tests/test_util.h"
 
 namespace {
 

@@ -49,27 +49,27 @@ std::uint64_t mixed(std::uint64_t seed) {
   return seed ^ (seed >> 31);
 }
 
-struct Key {
+struct HashKey {
   std::uint64_t word0;
   std::uint64_t word1;
 };
 
 // From the kernel's random source; if it has none to give (too early in boot, a sandbox
 // without getrandom), from what differs between runs. Never a reason not to start.
-Key randomKey() {
+HashKey randomKey() {
   unsigned char bytes[16];
   if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bytes)) {
-    return Key{littleEndian(bytes, 8), littleEndian(bytes + 8, 8)};
+    return HashKey{littleEndian(bytes, 8), littleEndian(bytes + 8, 8)};
   }
   const auto now = static_cast<std::uint64_t>(
       std::chrono::high_resolution_clock::now().time_since_epoch().count());
   const auto place = reinterpret_cast<std::uintptr_t>(&bytes);
   const auto code = reinterpret_cast<std::uintptr_t>(&randomKey);
-  return Key{mixed(now ^ static_cast<std::uint64_t>(::getpid()) << 32),
-             mixed(place ^ mixed(code ^ now))};
+  return HashKey{mixed(now ^ static_cast<std::uint64_t>(::getpid()) << 32),
+                 mixed(place ^ mixed(code ^ now))};
 }
 
-const Key kKey = randomKey();
+const HashKey kKey = randomKey();
 
 }  // namespace
 

@@ -25,7 +25,8 @@ extern "C" void noteSignal(int signal) {
   }
 }
 
-sigset_t terminationSet() {
+// The signals a wait lets through, and only a wait: those that end the process, and SIGCONT.
+sigset_t waitedSignals() {
   sigset_t set;
   sigemptyset(&set);
   for (const int signal : kTerminationSignals) sigaddset(&set, signal);
@@ -84,7 +85,7 @@ bool takeInterrupt() {
 }
 
 bool waitUntilReady(int descriptor, short events) {
-  const sigset_t blocked = terminationSet();
+  const sigset_t blocked = waitedSignals();
   sigset_t open;
   ::sigprocmask(SIG_BLOCK, &blocked, &open);
   bool ready = true;

@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/test_util.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -33,24 +35,6 @@ using Clock = std::chrono::steady_clock;
 constexpr uid_t kUser = 4321;   // unused on a test machine: the program runs as this user
 constexpr uid_t kOther = 4322;  // and this one owns files that are not the user's
 constexpr const char* kOld = "List:\tOld\t0:0:1\nOld song\nOld band\n1\n\n";
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string listing(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  std::string joined;
-  for (const std::string& name : names) joined += name + ' ';
-  return joined;
-}
 
 // Songs enough for an export of `bytes` or more, added at the menu; the export itself follows.
 std::string addSongs(std::size_t bytes) {
@@ -117,17 +101,8 @@ class HostileFiles : public testing::Test {
   }
 
   static int finish(pid_t child) {
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-      if (Clock::now() > deadline) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        ADD_FAILURE() << "no end within 60 s";
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    const int status = waitWithin(child, std::chrono::seconds(60));
+    if (status == -1) ADD_FAILURE() << "no end within 60 s";
     return status;
   }
 
@@ -179,7 +154,7 @@ TEST_F(HostileFiles, AFolderThatTakesNoNewFileUnderAFileSizeLimitKeepsTheOldFile
   const std::string output = run(songs + "9\nout.txt\n0\n", limited);
   EXPECT_NE(std::string::npos, output.find("Error: Cannot write file.\n"));
   EXPECT_EQ(kOld, readFile(work / "out.txt"));
-  EXPECT_EQ("out.txt ", listing(work));
+  EXPECT_EQ("out.txt ", namesIn(work));
 
   // Without the limit the file is written where it is, and stays the user's.
   Options user;
@@ -189,7 +164,7 @@ TEST_F(HostileFiles, AFolderThatTakesNoNewFileUnderAFileSizeLimitKeepsTheOldFile
             run(songs + "9\nout.txt\n0\n", user).find("All play lists written to file.\n"));
   EXPECT_EQ(expected, readFile(work / "out.txt"));
   EXPECT_EQ(kUser, ownerOf(work / "out.txt"));
-  EXPECT_EQ("out.txt ", listing(work));
+  EXPECT_EQ("out.txt ", namesIn(work));
 }
 
 TEST_F(HostileFiles, AnotherUsersWritableFileInAStickyFolderIsWritten) {
@@ -204,7 +179,7 @@ TEST_F(HostileFiles, AnotherUsersWritableFileInAStickyFolderIsWritten) {
             run(songs + "9\nout.txt\n0\n", user).find("All play lists written to file.\n"));
   EXPECT_EQ(expected, readFile(work / "out.txt"));
   EXPECT_EQ(kOther, ownerOf(work / "out.txt"));
-  EXPECT_EQ("out.txt ", listing(work));
+  EXPECT_EQ("out.txt ", namesIn(work));
 }
 
 TEST_F(HostileFiles, AnotherUsersFileKeepsItsOwnerGroupAclAndAttributes) {
@@ -245,7 +220,7 @@ TEST_F(HostileFiles, AnotherUsersFileKeepsItsOwnerGroupAclAndAttributes) {
   char comment[16] = {};
   EXPECT_EQ(4, ::getxattr((work / "out.txt").c_str(), "user.comment", comment, sizeof comment));
   EXPECT_STREQ("mine", comment);
-  EXPECT_EQ("out.txt ", listing(work));
+  EXPECT_EQ("out.txt ", namesIn(work));
 }
 
 TEST_F(HostileFiles, AnAppendOnlyFolderIsWrittenAndNothingIsLeft) {
@@ -262,7 +237,7 @@ TEST_F(HostileFiles, AnAppendOnlyFolderIsWrittenAndNothingIsLeft) {
   EXPECT_NE(std::string::npos, output.find(written, first + 1));
   EXPECT_EQ(expected, readFile(work / "out.txt"));
   EXPECT_EQ(expected, readFile(work / "new.txt"));
-  EXPECT_EQ("new.txt out.txt ", listing(work));
+  EXPECT_EQ("new.txt out.txt ", namesIn(work));
 }
 
 // Each signal that ends a process, sent while the export is writing: the process ends by that
@@ -288,7 +263,7 @@ TEST_F(HostileFiles, ASignalMidExportLeavesTheOldFileWholeAndNothingBehind) {
         std::error_code ignored;
         begun = inPlace ? std::filesystem::file_size(work / "out.txt", ignored) !=
                               std::string(kOld).size()
-                        : listing(work).find("unfinished-export") != std::string::npos;
+                        : namesIn(work).find("unfinished-export") != std::string::npos;
       }
       ASSERT_TRUE(begun);
       ::kill(child, signal);
@@ -298,7 +273,7 @@ TEST_F(HostileFiles, ASignalMidExportLeavesTheOldFileWholeAndNothingBehind) {
       const std::string left = readFile(work / "out.txt");
       EXPECT_TRUE(left == kOld || left == expected) << left.size() << " bytes left";
       if (left == kOld) ++stopped;
-      EXPECT_EQ(inPlace ? "out.txt second name " : "out.txt ", listing(work));
+      EXPECT_EQ(inPlace ? "out.txt second name " : "out.txt ", namesIn(work));
     }
   }
   EXPECT_GT(stopped, 0);  // at least some signals came before the export was done

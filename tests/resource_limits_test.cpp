@@ -15,14 +15,9 @@
 #include <string>
 #include <thread>
 
-namespace {
+#include "tests/test_util.h"
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+namespace {
 
 int count(const std::string& text, const std::string& part) {
   int found = 0;
@@ -63,16 +58,10 @@ class ResourceLimitsTest : public testing::Test {
       ::_exit(127);
     }
     Outcome outcome;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        ADD_FAILURE() << "no end within 60 s";
-        return outcome;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int status = waitWithin(child, std::chrono::seconds(60));
+    if (status == -1) {
+      ADD_FAILURE() << "no end within 60 s";
+      return outcome;
     }
     if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
     outcome.output = readFile(folder / "stdout");

@@ -20,16 +20,9 @@
 #include <string>
 #include <thread>
 
+#include "tests/test_util.h"
+
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 const char kStart[] =
     "Loading play list from Metal.txt...\n"
@@ -65,17 +58,8 @@ class StandardStreams : public testing::Test {
 
   // The child's wait status; a child still running after 30 s is killed and fails the test.
   static int finish(pid_t child) {
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-      if (Clock::now() > deadline) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        ADD_FAILURE() << "no end within 30 s";
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    const int status = waitWithin(child, std::chrono::seconds(30));
+    if (status == -1) ADD_FAILURE() << "no end within 30 s";
     return status;
   }
 
