@@ -9,7 +9,7 @@ namespace {
 
 std::string numbered(const char* prefix, std::size_t number) {
   char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "%s %08zu", prefix, number);
+  std::snprintf(buffer, sizeof buffer, "%s %08zu of the library", prefix, number);
   return buffer;
 }
 

@@ -6,7 +6,8 @@
 
 #include "model/song.h"
 
-// Song lists shaped like real libraries, the same on every run.
+// Song lists shaped like real libraries, the same on every run. Titles and artists are longer
+// than the small-string buffer, as real ones mostly are, so each takes memory of its own.
 
 // `count` distinct titles in random order, artists spread like a Zipf law over `count / 10`
 // artists (a few artists own most songs), running times of 2 to 8 minutes.

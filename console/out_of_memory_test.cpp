@@ -230,7 +230,9 @@ TEST_P(OutOfMemoryTest, EveryAllocationCanFail) {
     SCOPED_TRACE(testing::Message() << "allocation " << failAt << " fails");
     const RunResult run = play(session, scratch, failAt);
     if (!run.failureInjected && failAt > clean.allocationsCounted) break;
-    if (run.failureInjected) {
+    // A failure the program gets round without a word, as a lay-out that finds no room does,
+    // must leave the session exactly as it would have gone.
+    if (run.failureInjected && run.output != clean.output) {
       EXPECT_NE(std::string::npos, run.output.find("Error: Not enough memory.\n"))
           << "the user was not told";
     }

@@ -44,9 +44,9 @@ void Playlist::print(std::ostream& out) const {
   table.field("Runtime", 10);
   table.endLine();
   walkChain(head, [&table](const SongNode* node) {
-    table.field(node->song.titleText(), 50);
-    table.field(node->song.artistText(), 20);
-    writeTimeField(table, node->song.getRuntime());
+    table.field(node->titleText(), 50);
+    table.field(node->artistText(), 20);
+    writeTimeField(table, node->runtime);
     table.endLine();
   });
 }

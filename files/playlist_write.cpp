@@ -18,11 +18,11 @@ void Playlist::writeTo(std::ostream& out) const {
   block.number(totalRuntime.seconds);
   block.text("\n");
   walkChain(head, [&block](const SongNode* node) {
-    block.text(node->song.titleText());
+    block.text(node->titleText());
     block.text("\n");
-    block.text(node->song.artistText());
+    block.text(node->artistText());
     block.text("\n");
-    block.number(node->song.getRuntime().toSeconds());
+    block.number(node->runtime.toSeconds());
     block.text("\n");
   });
 }

@@ -3,15 +3,13 @@
 #include "model/song_node.h"
 
 // Asks the processor to start fetching a node's texts, which the caller will read soon.
-inline void prefetchTexts(const SongNode* node) {
-  __builtin_prefetch(node->song.titleText().data());
-  __builtin_prefetch(node->song.artistText().data());
-}
+inline void prefetchTexts(const SongNode* node) { __builtin_prefetch(node->text); }
 
 // Calls visit(node) for each node from `first` along `next`, while the texts of the node
-// sixteen steps ahead are already on their way. A song's longer texts live elsewhere on the
-// heap; fetched only when needed, each of them would keep a large playlist's walk waiting for
-// memory once more per song. `next` is read before the visit, so the visit may delete the node.
+// sixteen steps ahead are already on their way. A laid-out chain needs no help, but one that
+// was relinked without room for a lay-out lies anywhere, and fetched only when needed, its
+// texts would keep a large playlist's walk waiting for memory once more per song. `next` is read
+// before the visit, so the visit may delete the node.
 template <typename Node, typename Visit>
 void walkChain(Node* first, Visit visit) {
   constexpr int kAhead = 16;

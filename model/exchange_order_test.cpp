@@ -81,7 +81,7 @@ TEST(ExchangeOrderTest, PlaylistArtistSortFollowsTheOrder) {
   list.sortByArtist();
   std::string titles;
   for (const SongNode* node = list.getHead(); node != nullptr; node = node->next) {
-    titles += node->song.getTitle() + ' ';
+    titles += node->song().getTitle() + ' ';
   }
   std::string expected;
   for (std::uint32_t position : exchangeSortByHand(artists)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -30,6 +31,12 @@ class FlatHashIndex {
       if (slots[i].hash == hash && keyOf(slots[i].value) == key) return slots[i].value;
     }
     return kFree;
+  }
+
+  // Asks the processor to start fetching the slot where a key of this hash would be found or
+  // put, for a caller that goes through many keys in an order of its own.
+  void prefetch(std::uint64_t hash) const {
+    if (!slots.empty()) __builtin_prefetch(&slots[hash & mask()]);
   }
 
   // Adds `value`, whose key must not be in the index yet.
@@ -72,6 +79,13 @@ class FlatHashIndex {
     std::size_t capacity = slots.empty() ? 8 : slots.size();
     while (total * 4 > capacity * 3) capacity *= 2;
     if (capacity != slots.size()) rebuild(capacity);
+  }
+
+  // Empties the index and keeps its room, so that putting the same number of values back in,
+  // as after they moved, allocates nothing.
+  void forgetAll() {
+    std::fill(slots.begin(), slots.end(), Slot{});
+    count = 0;
   }
 
   std::size_t size() const { return count; }

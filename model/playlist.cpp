@@ -1,14 +1,30 @@
 #include "model/playlist.h"
 
+#include <new>
 #include <utility>
 
 #include "model/chain_walk.h"
 
+namespace {
+
+// Removals may leave this many holes in any case before they count against the songs: a
+// small playlist is not laid out again for every song it loses.
+constexpr std::size_t kHolesAlwaysAllowed = 64;
+
+// Whether `sorted` is the chain as it stands, from its head.
+bool isChainOrder(const std::vector<SongNode*>& sorted) {
+  for (std::size_t i = 0; i + 1 < sorted.size(); ++i) {
+    if (sorted[i]->next != sorted[i + 1]) return false;
+  }
+  return sorted.empty() || sorted.front()->prev == nullptr;
+}
+
+}  // namespace
+
 Playlist::Playlist(std::string title) : title(std::move(title)) {}
 
-Playlist::~Playlist() {
-  walkChain(head, [](const SongNode* node) { delete node; });
-}
+// The store frees its blocks; nodes need no destruction of their own.
+Playlist::~Playlist() = default;
 
 // The title comes by value, as callers hand it over.
 bool Playlist::hasSong(std::string wanted) const {  // NOLINT(performance-unnecessary-value-param)
@@ -19,17 +35,17 @@ bool Playlist::hasSong(const HashedTitle& wanted) const {
   return index.find(wanted.text, wanted.hash) != nullptr;
 }
 
-bool Playlist::addSong(Song song) {
+bool Playlist::addSong(Song song) {  // NOLINT(performance-unnecessary-value-param)
   const std::uint64_t hash = TitleIndex::hashOf(song.titleText());
   if (index.find(song.titleText(), hash) != nullptr) return false;
-  append(std::move(song), hash);
+  append(song.titleText(), song.artistText(), song.getRuntime(), hash);
   return true;
 }
 
-void Playlist::append(Song song, std::uint64_t titleHash) {
-  const Time runtime = song.getRuntime();
+void Playlist::append(std::string_view songTitle, std::string_view artist, Time runtime,
+                      std::uint64_t titleHash) {
   index.reserve(index.size() + 1);  // first, so that once the node exists nothing can fail
-  auto* node = new SongNode(std::move(song), titleHash);
+  SongNode* const node = store.make(songTitle, artist, runtime, titleHash);
   index.insert(node, titleHash);
   if (head == nullptr) {
     head = node;
@@ -50,9 +66,9 @@ bool Playlist::removeSong(std::string wanted) {  // NOLINT(performance-unnecessa
   --songCount;
   // The total is rebuilt from whole seconds, so it comes out normalised again; the difference
   // is worked out in 64 bits, so a total beyond 32 bits stays exact.
-  totalRuntime =
-      Time::fromExactSeconds(totalRuntime.exactSeconds() - node->song.getRuntime().exactSeconds());
-  delete node;
+  totalRuntime = Time::fromExactSeconds(totalRuntime.exactSeconds() - node->runtime.exactSeconds());
+  store.release(node);
+  reclaimHoles();
   return true;
 }
 
@@ -64,8 +80,8 @@ void Playlist::copySongsTo(Playlist& destination) const {
   try {
     walkChain(head, [&destination](const SongNode* node) {
       // A title already there is skipped without a word, and without copying the song.
-      if (destination.index.find(node->song.titleText(), node->titleHash) == nullptr) {
-        destination.append(node->song, node->titleHash);
+      if (destination.index.find(node->titleText(), node->titleHash) == nullptr) {
+        destination.append(node->titleText(), node->artistText(), node->runtime, node->titleHash);
       }
     });
   } catch (...) {
@@ -81,12 +97,71 @@ void Playlist::cutAfter(SongNode* last) {
   SongNode* node = last != nullptr ? last->next : head;
   while (node != nullptr) {
     SongNode* next = node->next;
-    index.take(node->song.titleText());
-    delete node;
+    index.take(node->titleText());
+    store.release(node);
     node = next;
   }
   (last != nullptr ? last->next : head) = nullptr;
   tail = last;
+}
+
+void Playlist::arrange(const std::vector<SongNode*>& sorted) {
+  if (store.holes() == 0 && isChainOrder(sorted)) return;  // already laid out as asked
+  try {
+    layOut(sorted);
+  } catch (const std::bad_alloc&) {
+    relink(sorted);  // the order is what was asked for; only its memory stays scattered
+  }
+}
+
+void Playlist::relink(const std::vector<SongNode*>& sorted) {
+  SongNode* previous = nullptr;
+  for (SongNode* node : sorted) {
+    node->prev = previous;
+    (previous != nullptr ? previous->next : head) = node;
+    previous = node;
+  }
+  if (previous != nullptr) {
+    previous->next = nullptr;
+    tail = previous;
+  }
+}
+
+void Playlist::layOut(const std::vector<SongNode*>& sorted) {
+  SongStore laidOut;
+  laidOut.reserve(sorted.size(), store.liveTextBytes());
+  // From here on nothing allocates: the index keeps its room, the new store has its own.
+  index.forgetAll();
+  constexpr std::size_t kAhead = 8;  // the nodes come in any order: fetch ahead, then texts
+  SongNode* previous = nullptr;
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    if (i + 2 * kAhead < sorted.size()) __builtin_prefetch(sorted[i + 2 * kAhead]);
+    if (i + kAhead < sorted.size()) {
+      __builtin_prefetch(sorted[i + kAhead]->text);
+      index.prefetch(sorted[i + kAhead]->titleHash);
+    }
+    const SongNode* old = sorted[i];
+    SongNode* const node =
+        laidOut.make(old->titleText(), old->artistText(), old->runtime, old->titleHash);
+    index.insert(node, node->titleHash);
+    node->prev = previous;
+    (previous != nullptr ? previous->next : head) = node;
+    previous = node;
+  }
+  tail = previous;
+  store = std::move(laidOut);  // the old blocks go, holes and all
+}
+
+void Playlist::reclaimHoles() {
+  if (store.holes() <= kHolesAlwaysAllowed || store.holes() <= store.liveNodes()) return;
+  try {
+    std::vector<SongNode*> chain;
+    chain.reserve(static_cast<std::size_t>(songCount));
+    walkChain(head, [&chain](SongNode* node) { chain.push_back(node); });
+    layOut(chain);
+  } catch (const std::bad_alloc&) {
+    // The holes stay until memory allows; the songs are as they were.
+  }
 }
 
 bool Playlist::isConsistent() const {
@@ -94,14 +169,16 @@ bool Playlist::isConsistent() const {
   std::int32_t count = 0;
   std::int64_t seconds = 0;
   for (const SongNode* node = head; node != nullptr; node = node->next) {
-    if (node->prev != previous || index.find(node->song.titleText()) != node ||
-        node->titleHash != TitleIndex::hashOf(node->song.titleText())) {
+    if (node->prev != previous || index.find(node->titleText()) != node ||
+        node->titleHash != TitleIndex::hashOf(node->titleText())) {
       return false;
     }
-    seconds += node->song.getRuntime().exactSeconds();
+    seconds += node->runtime.exactSeconds();
     previous = node;
     ++count;
   }
   return tail == previous && count == songCount &&
-         index.size() == static_cast<std::size_t>(count) && totalRuntime.exactSeconds() == seconds;
+         index.size() == static_cast<std::size_t>(count) &&
+         store.liveNodes() == static_cast<std::size_t>(count) &&
+         totalRuntime.exactSeconds() == seconds;
 }

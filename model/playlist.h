@@ -8,6 +8,7 @@
 
 #include "model/song.h"
 #include "model/song_node.h"
+#include "model/song_store.h"
 #include "model/time.h"
 #include "model/title_index.h"
 
@@ -15,7 +16,9 @@
 // (compared byte for byte); head and tail are both null or both set; songCount and
 // totalRuntime always match the chain. Owns its nodes. Created on the heap and handled by
 // pointer; never copied. An index of titles finds a song's node in constant expected time, so
-// adding, finding and removing a song costs the same at any size.
+// adding, finding and removing a song costs the same at any size. Nodes and texts live in the
+// playlist's own store in chain order wherever it can be had: appends go to its end, and a sort
+// lays the playlist out again in its new order, so every walk goes forward through memory.
 class Playlist {
  public:
   explicit Playlist(std::string title);
@@ -30,15 +33,17 @@ class Playlist {
   bool hasSong(std::string title) const;  // exact match: case and blanks count
   // The same for a title hashed once, to be looked up in many playlists.
   bool hasSong(const HashedTitle& title) const;
-  bool removeSong(std::string title);  // false if no song has this title; never allocates
+  // False if no song has this title. Never fails: when the holes that removals leave outgrow
+  // the songs, the playlist is laid out again if memory allows, and stays as it is if not.
+  bool removeSong(std::string title);
   // Appends a copy of each song whose title the destination lacks, in order: all or none.
   void copySongsTo(Playlist& destination) const;
 
   // Keys compare as unsigned bytes, a proper prefix first. Songs with equal artists end exactly
-  // where the exchange sort would leave them (model/exchange_order.h). Both relink the nodes in
-  // their new order, so every song stays in its own node and the title index stays valid;
-  // songCount and totalRuntime do not change. O(n log n). They allocate only before they
-  // change anything.
+  // where the exchange sort would leave them (model/exchange_order.h). Both lay the playlist
+  // out in its new order; songCount and totalRuntime do not change. O(n log n). They allocate
+  // only before they change anything, and a lay-out that finds no memory leaves the nodes
+  // where they are, relinked in the new order.
   void sortByTitle();
   void sortByArtist();
 
@@ -57,13 +62,22 @@ class Playlist {
   bool isConsistent() const;
 
  private:
-  // Appends a copy of `song`, whose title must not be here yet and hashes to `titleHash`, at
-  // the tail.
-  void append(Song song, std::uint64_t titleHash);
-  // Makes `sorted`, which holds every node once, the chain's order.
+  // Appends a song with copies of these texts, whose title must not be here yet and hashes to
+  // `titleHash`, at the tail.
+  void append(std::string_view songTitle, std::string_view artist, Time runtime,
+              std::uint64_t titleHash);
+  // Makes `sorted`, which holds every node once, the chain's order, laid out in memory in that
+  // order if memory allows.
+  void arrange(const std::vector<SongNode*>& sorted);
+  // Makes `sorted` the chain's order by its links alone.
   void relink(const std::vector<SongNode*>& sorted);
-  // Deletes every node after `last` (all of them if it is null); songCount and totalRuntime
-  // are the caller's to set.
+  // Copies every node, in the order of `sorted`, into a store of its own and re-keys the index
+  // from the stored hashes. Throws std::bad_alloc, changing nothing, if there is no room.
+  void layOut(const std::vector<SongNode*>& sorted);
+  // Lays the chain out again in its own order once removals have left more holes than songs.
+  void reclaimHoles();
+  // Gives back every node after `last` (all of them if it is null); songCount and
+  // totalRuntime are the caller's to set.
   void cutAfter(SongNode* last);
 
   std::string title;
@@ -71,9 +85,9 @@ class Playlist {
   Time totalRuntime;
   SongNode* head = nullptr;
   SongNode* tail = nullptr;
-  // Every node by its song's title; a node keeps its song for life, so the index only changes
-  // when a node comes or goes.
+  // Every node by its song's title; it changes when a node comes, goes or moves.
   TitleIndex index;
+  SongStore store;
 };
 
 // The session's playlists, owned by the menu loop. Entries are only ever appended, so a

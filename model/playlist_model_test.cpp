@@ -63,9 +63,9 @@ std::string sameAs(const Playlist& list, const PlainList& plain) {
   for (const PlainSong& song : plain.songs) {
     if (node == nullptr) return "chain too short";
     if (node->prev != previous) return "prev link of " + song.title;
-    if (node->song.getTitle() != song.title || node->song.getArtist() != song.artist ||
-        node->song.getRuntime().toSeconds() != song.runtime.toSeconds()) {
-      return "song " + node->song.getTitle() + " where " + song.title + " belongs";
+    if (node->song().getTitle() != song.title || node->song().getArtist() != song.artist ||
+        node->song().getRuntime().toSeconds() != song.runtime.toSeconds()) {
+      return "song " + node->song().getTitle() + " where " + song.title + " belongs";
     }
     previous = node;
     node = node->next;

@@ -24,7 +24,7 @@ std::uint64_t bigEndian(const unsigned char* bytes, std::size_t available) {
 }
 
 TitleKey titleKey(SongNode* node) {
-  const std::string& title = node->song.titleText();
+  const std::string_view title = node->titleText();
   const auto* bytes = reinterpret_cast<const unsigned char*>(title.data());
   const std::size_t size = title.size();
   return {bigEndian(bytes, size),
@@ -34,7 +34,7 @@ TitleKey titleKey(SongNode* node) {
 bool titleBefore(const TitleKey& a, const TitleKey& b) {
   if (a.high != b.high) return a.high < b.high;
   if (a.low != b.low) return a.low < b.low;
-  return a.node->song.titleText() < b.node->song.titleText();
+  return a.node->titleText() < b.node->titleText();
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ void Playlist::sortByTitle() {
   std::vector<SongNode*> sorted(keys.size());
   std::transform(keys.begin(), keys.end(), sorted.begin(),
                  [](const TitleKey& key) { return key.node; });
-  relink(sorted);
+  arrange(sorted);
 }
 
 void Playlist::sortByArtist() {
@@ -58,24 +58,11 @@ void Playlist::sortByArtist() {
   artists.reserve(static_cast<std::size_t>(songCount));
   for (SongNode* node = head; node != nullptr; node = node->next) {
     nodes.push_back(node);
-    artists.push_back(node->song.artistText());
+    artists.push_back(node->artistText());
   }
   const std::vector<std::uint32_t> order = exchangeSortOrder(artists);
   std::vector<SongNode*> sorted(order.size());
   std::transform(order.begin(), order.end(), sorted.begin(),
                  [&](std::uint32_t position) { return nodes[position]; });
-  relink(sorted);
-}
-
-void Playlist::relink(const std::vector<SongNode*>& sorted) {
-  SongNode* previous = nullptr;
-  for (SongNode* node : sorted) {
-    node->prev = previous;
-    (previous != nullptr ? previous->next : head) = node;
-    previous = node;
-  }
-  if (previous != nullptr) {
-    previous->next = nullptr;
-    tail = previous;
-  }
+  arrange(sorted);
 }

@@ -7,7 +7,7 @@
 #include "model/song_node.h"
 
 struct TitleOfNode {
-  std::string_view operator()(const SongNode* node) const { return node->song.titleText(); }
+  std::string_view operator()(const SongNode* node) const { return node->titleText(); }
 };
 
 // A playlist's nodes by their songs' titles; the titles are read from the nodes themselves.

@@ -20,9 +20,12 @@ TEST(TitleIndexTest, AgreesWithAMapThroughRandomInsertsAndErases) {
     const std::string title = "t" + std::to_string(random() % 700);
     const auto found = held.find(title);
     if (found == held.end()) {
-      auto node = std::make_unique<SongNode>(Song(title, "a", Time(1)), TitleIndex::hashOf(title));
-      index.insert(node.get());
-      held.emplace(title, std::move(node));
+      // The node's title is the map's own key, which stays where it is.
+      const std::string& key = held.emplace(title, std::make_unique<SongNode>()).first->first;
+      SongNode* const node = held[key].get();
+      *node =
+          SongNode{key.data(), key.size(), 0, Time(1), TitleIndex::hashOf(key), nullptr, nullptr};
+      index.insert(node);
     } else {
       EXPECT_EQ(found->second.get(), index.take(title));
       held.erase(found);

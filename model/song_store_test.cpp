@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "model/playlist.h"
+
+namespace {
+
+// Titles and artists longer than any small-string buffer, in shuffled order.
+void fill(Playlist& list, int count, unsigned seed) {
+  std::vector<int> order(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) order[static_cast<std::size_t>(i)] = i;
+  std::shuffle(order.begin(), order.end(), std::mt19937(seed));
+  for (int i : order) {
+    char title[64];
+    char artist[64];
+    std::snprintf(title, sizeof title, "A title well past sixteen bytes %05d", i);
+    std::snprintf(artist, sizeof artist, "An artist named at length %03d", (i * 7919) % 97);
+    ASSERT_TRUE(list.addSong(Song(title, artist, Time(i))));
+  }
+}
+
+// Whether the chain goes forward through memory: every node right after the one before it,
+// and every text right after the texts before it.
+bool laidOutInChainOrder(const Playlist& list) {
+  for (const SongNode* node = list.getHead(); node != nullptr && node->next != nullptr;
+       node = node->next) {
+    if (node->next != node + 1) return false;
+    if (node->next->text != node->text + node->titleLength + node->artistLength) return false;
+  }
+  return true;
+}
+
+TEST(SongStoreTest, EverySortLaysTheChainOutInItsNewOrder) {
+  Playlist list("Mix");
+  fill(list, 3000, 1);
+  ASSERT_FALSE(laidOutInChainOrder(list));  // appended in blocks that grow as the list does
+  list.sortByArtist();
+  EXPECT_TRUE(laidOutInChainOrder(list));
+  EXPECT_TRUE(list.isConsistent());  // the index found every node where it went
+  list.sortByTitle();
+  EXPECT_TRUE(laidOutInChainOrder(list));
+  EXPECT_TRUE(list.isConsistent());
+  EXPECT_TRUE(list.hasSong("A title well past sixteen bytes 01234"));
+  EXPECT_EQ("An artist named at length 062",
+            std::string(list.getHead()->next->artistText()));  // song 1 kept its artist, 7919 % 97
+}
+
+TEST(SongStoreTest, HolesAreReclaimedOnceTheyOutnumberTheSongs) {
+  Playlist list("Mix");
+  fill(list, 1000, 2);
+  list.sortByTitle();
+  char title[64];
+  // Removing every other song but the last few leaves holes that outnumber the songs.
+  for (int i = 0; i < 1000; ++i) {
+    std::snprintf(title, sizeof title, "A title well past sixteen bytes %05d", i);
+    if (i % 4 != 0) {
+      ASSERT_TRUE(list.removeSong(title));
+    }
+    if (i == 500) {
+      EXPECT_FALSE(laidOutInChainOrder(list)) << "laid out again too soon";
+    }
+  }
+  EXPECT_EQ(250, list.getSongCount());
+  EXPECT_TRUE(list.isConsistent());
+  // The last lay-out came after more than half the slots were holes: what came after it is
+  // still in order, since removals only unlink.
+  const SongNode* first = list.getHead();
+  std::size_t span = 0;
+  for (const SongNode* node = first; node != nullptr; node = node->next) {
+    span = static_cast<std::size_t>(node - first) + 1;
+  }
+  EXPECT_LT(span, 750U) << "the holes were never reclaimed";
+}
+
+TEST(SongStoreTest, AnEmptyPlaylistAndOneEmptiedByRemovalsHoldNoNode) {
+  Playlist list("Empty");
+  EXPECT_EQ(nullptr, list.getHead());
+  list.sortByTitle();
+  list.sortByArtist();
+  EXPECT_EQ(nullptr, list.getHead());
+  EXPECT_TRUE(list.isConsistent());
+  fill(list, 200, 3);
+  char title[64];
+  for (int i = 0; i < 200; ++i) {
+    std::snprintf(title, sizeof title, "A title well past sixteen bytes %05d", i);
+    ASSERT_TRUE(list.removeSong(title));
+  }
+  EXPECT_EQ(nullptr, list.getHead());
+  EXPECT_TRUE(list.isConsistent());
+  fill(list, 10, 4);  // and it fills again
+  EXPECT_EQ(10, list.getSongCount());
+  EXPECT_TRUE(list.isConsistent());
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define CATALOGUE_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CATALOGUE_TEST_ASAN 1
+#endif
+#endif
+
+// A removed song's node stays in its block until the next lay-out; the sanitizer must still
+// see a read of it as the error it is.
+TEST(SongStoreDeathTest, ReadingARemovedSongIsCaughtBySanitizerBuilds) {
+#if defined(CATALOGUE_TEST_ASAN)
+  Playlist list("Mix");
+  fill(list, 20, 5);
+  const SongNode* removed = list.getHead()->next;
+  const std::string title(removed->titleText());
+  ASSERT_TRUE(list.removeSong(title));
+  EXPECT_DEATH(
+      {
+        volatile std::size_t length = removed->titleLength;
+        (void)length;
+      },
+      "use-after-poison");
+  const SongNode* held = list.getHead();
+  volatile char first = held->titleText()[0];  // a song still held reads as ever
+  (void)first;
+#else
+  GTEST_SKIP() << "only a sanitizer build poisons removed songs";
+#endif
+}
+
+}  // namespace
