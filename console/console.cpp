@@ -10,6 +10,9 @@
 
 namespace {
 const Console* active = nullptr;  // the console that now owns the standard streams
+// Standard input's lines; static, as its buffer is too large for the stack of a process
+// started under a tight limit.
+LineReader lines;
 }  // namespace
 
 Console::Terminals Console::Terminals::ofStandardStreams() {
@@ -21,6 +24,7 @@ Console::Console(std::streambuf& in, std::streambuf& out, Terminals terminals)
   std::cin.clear();
   std::cout.clear();
   std::cin.tie(nullptr);  // flushing before a read is readLine's to decide
+  lines.readFrom(&in);
   if (answer.output) {
     std::cout << std::unitbuf;
   } else {
@@ -33,6 +37,7 @@ Console::Console(std::streambuf& in, std::streambuf& out, Terminals terminals)
 Console::~Console() {
   std::cout.flush();
   std::cout << std::nounitbuf;
+  lines.readFrom(nullptr);
   std::cin.rdbuf(previousIn);
   std::cout.rdbuf(previousOut);
   std::cin.clear();
@@ -41,21 +46,30 @@ Console::~Console() {
   active = nullptr;
 }
 
-std::optional<std::string> readLine() {
-  // What is written must show before we could wait for the user; while more input is already
-  // at hand, output may gather a little longer.
-  if (std::cin.rdbuf()->in_avail() <= 0) std::cout.flush();
-  std::string line;
-  const bool read = readWholeLine(std::cin, line);
+std::optional<std::string_view> readLine() {
+  std::optional<std::string_view> line;
+  bool dropped = false;
+  try {
+    // What is written must show before we could wait for the user; while the line is already
+    // at hand, output may gather a little longer.
+    line = lines.next([] { std::cout.flush(); });
+  } catch (const std::bad_alloc&) {
+    dropped = true;
+  }
   if (takeInterrupt()) {
     // Neither the line nor anything typed after it answers a question any more.
-    std::cin.clear();
-    const std::streamsize typedAhead = std::cin.rdbuf()->in_avail();
-    if (typedAhead > 0) std::cin.ignore(typedAhead);
+    lines.dropWaiting();
     throw Interrupted();
   }
-  if (!read) return std::nullopt;
+  if (dropped) throw std::bad_alloc();
   return line;
+}
+
+void show(std::string_view text) {
+  std::streambuf* const out = std::cout.rdbuf();
+  if (out == nullptr || !std::cout.good()) return;
+  out->sputn(text.data(), static_cast<std::streamsize>(text.size()));
+  if ((std::cout.flags() & std::ios::unitbuf) != 0) out->pubsync();
 }
 
 namespace {
@@ -86,19 +100,29 @@ class Pending {
 
 }  // namespace
 
-std::optional<std::string> promptForLine(std::string_view text) {
-  std::cout << text;
+std::optional<std::string_view> promptForLine(std::string_view text) {
+  show(text);
   const Pending pending(text);
   return readLine();
 }
 
-std::string prompt(std::string_view text) { return promptForLine(text).value_or(""); }
+std::string prompt(std::string_view text) { return std::string(promptForLine(text).value_or("")); }
 
-std::string promptReadingOn(std::string_view text, bool& dropped) {
+std::string_view promptReadingOn(std::string_view text, bool& dropped) {
   try {
-    return prompt(text);
+    return promptForLine(text).value_or("");
   } catch (const std::bad_alloc&) {
     dropped = true;
-    return std::string();
+    return {};
+  }
+}
+
+void promptReadingOn(std::string_view text, std::string& answer, bool& dropped) {
+  const std::string_view line = promptReadingOn(text, dropped);
+  try {
+    answer.assign(line);
+  } catch (const std::bad_alloc&) {
+    dropped = true;  // read, but too long to keep
+    answer.clear();
   }
 }

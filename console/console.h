@@ -50,22 +50,31 @@ class Interrupted : public std::exception {
 // Console input is read one whole line at a time: everything up to the line feed, which is
 // consumed and dropped. Nothing is trimmed, a carriage return included, and there is no length
 // limit but memory: a line too long to hold is read to its end and dropped, and std::bad_alloc
-// tells the caller so; the next read starts at the next line. Nothing here allocates but the
-// line itself, so a failure always means that the line was read and dropped.
+// tells the caller so; the next read starts at the next line. Lines are read through the
+// console's own buffer and handed out as views into it, valid until the next read; only a line
+// longer than that buffer takes memory, so a failure always means that the line was read and
+// dropped.
 
 // The next line of standard input, or std::nullopt once standard input has ended. Standard
-// output is flushed first unless more input is already waiting to be read. Throws Interrupted
-// after a Ctrl-C.
-std::optional<std::string> readLine();
+// output is flushed first unless the line is already at hand. Throws Interrupted after a
+// Ctrl-C.
+std::optional<std::string_view> readLine();
 
 // Writes `text` without a line break and reads the answer; the prompt is flushed before the
 // read could wait, so the user sees it.
 // Once standard input has ended the answer is std::nullopt.
-std::optional<std::string> promptForLine(std::string_view text);
+std::optional<std::string_view> promptForLine(std::string_view text);
 
-// As promptForLine, where the end of input counts as an empty answer.
+// As promptForLine, where the end of input counts as an empty answer, kept as a string.
 std::string prompt(std::string_view text);
 
-// As prompt, for a command that reads all its answers before it judges any: a dropped line
-// gives an empty answer and sets `dropped`, and the command reads on.
-std::string promptReadingOn(std::string_view text, bool& dropped);
+// As promptForLine, for a command that reads all its answers before it judges any: the end of
+// input, or a dropped line, gives an empty answer, a dropped line sets `dropped`, and the
+// command reads on.
+std::string_view promptReadingOn(std::string_view text, bool& dropped);
+// The same, with the answer copied into `answer`, whose room is used again.
+void promptReadingOn(std::string_view text, std::string& answer, bool& dropped);
+
+// Writes `text` to standard output as inserting it into std::cout would, without the costs
+// of a formatted insertion: the menu, prompts and messages go out through here.
+void show(std::string_view text);

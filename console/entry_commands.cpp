@@ -28,26 +28,30 @@ void createPlaylist(Playlists& playlists, PlaylistTitles& titles) {
 }
 
 void addSongToPlaylist(Playlists& playlists, std::uint32_t index) {
-  std::cout << "\nADD SONG\n";
+  show("\nADD SONG\n");
   // All three answers are taken before any is judged, even when one was too long to hold.
+  // The title and the artist are kept in strings that keep their room from one add to the
+  // next, so that adding a song allocates nothing but the song's own place.
+  static std::string title;
+  static std::string artist;
   bool dropped = false;
-  std::string title = promptReadingOn("Title: ", dropped);
-  std::string artist = promptReadingOn("Artist: ", dropped);
-  const std::string timeTemp =
+  promptReadingOn("Title: ", title, dropped);
+  promptReadingOn("Artist: ", artist, dropped);
+  const std::string_view timeTemp =
       promptReadingOn("Time (hours <space> minutes <space> seconds): ", dropped);
   if (dropped) throw std::bad_alloc();
   if (title.empty() || artist.empty()) {
-    std::cout << "Error: Title and/or Artist empty.\n";
+    show("Error: Title and/or Artist empty.\n");
     return;
   }
   const std::optional<Time> time = readTimeLine(timeTemp);
   if (!time) {
-    std::cout << "Error: Invalid time.\n";
+    show("Error: Invalid time.\n");
     return;
   }
-  if (playlists[index]->addSong(Song(std::move(title), std::move(artist), *time))) {
-    std::cout << "Song added.\n";
+  if (playlists[index]->addSong(title, artist, *time)) {
+    show("Song added.\n");
   } else {
-    std::cout << "Error: Duplicate song.\n";
+    show("Error: Duplicate song.\n");
   }
 }

@@ -107,11 +107,11 @@ std::optional<std::int32_t> askForChoice(const Playlists& playlists) {
     char* const digits = countLine + kCountLabel.size();
     char* end = std::to_chars(digits, countLine + sizeof countLine - 1, playlists.size()).ptr;
     *end++ = '\n';
-    std::cout.write(countLine, end - countLine);
-    std::cout.write(menuText().data(), static_cast<std::streamsize>(menuText().size()));
+    show(std::string_view(countLine, static_cast<std::size_t>(end - countLine)));
+    show(menuText());
     // A line without a number, the end of input included, reads as 0 and so ends the session;
     // a number beyond 32 bits reads as the nearest bound and so shows the menu again.
-    return leadingNumber<std::int32_t>(prompt("Option: "), 0);
+    return leadingNumber<std::int32_t>(promptForLine("Option: ").value_or(""), 0);
   } catch (const std::bad_alloc&) {
     reportOutOfMemory();
     return std::nullopt;

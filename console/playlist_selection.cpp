@@ -1,8 +1,7 @@
 #include "console/playlist_selection.h"
 
-#include <iostream>
 #include <new>
-#include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/out_of_memory.h"
@@ -14,9 +13,10 @@ constexpr std::uint32_t kNoPosition = 4294967295U;
 }  // namespace
 
 std::optional<std::uint32_t> selectPlaylist(const Playlists& playlists, SelectionListing& listing) {
-  std::cout << "\nSELECT A PLAY LIST: \n" << listing.text();  // every playlist in one write
+  show("\nSELECT A PLAY LIST: \n");
+  show(listing.text());  // every playlist in one write
   for (;;) {
-    std::optional<std::string> tempOption;
+    std::optional<std::string_view> tempOption;
     try {
       tempOption = promptForLine("Option: ");
     } catch (const std::bad_alloc&) {
@@ -27,6 +27,6 @@ std::optional<std::uint32_t> selectPlaylist(const Playlists& playlists, Selectio
     if (!tempOption) return std::nullopt;
     const std::uint32_t option = leadingNumber(*tempOption, kNoPosition);
     if (option < playlists.size()) return option;
-    std::cout << "Error: Invalid playlist.\n";
+    show("Error: Invalid playlist.\n");
   }
 }

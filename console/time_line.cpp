@@ -19,7 +19,7 @@ bool nextField(std::string_view line, std::size_t& at, std::int32_t& field) {
 
 }  // namespace
 
-std::optional<Time> readTimeLine(const std::string& line) {
+std::optional<Time> readTimeLine(std::string_view line) {
   std::size_t at = 0;
   std::int32_t hours = 0;
   std::int32_t minutes = 0;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <optional>
-#include <string>
+#include <string_view>
 
 #include "model/time.h"
 
@@ -10,4 +10,4 @@
 // fields are allowed. Returns std::nullopt when a number is missing, is not a whole number,
 // lies outside the 32-bit range, or when hours x 3600 + minutes x 60 + seconds does not fit
 // in 32 bits. The time is carried as the three-field Time constructor does.
-std::optional<Time> readTimeLine(const std::string& line);
+std::optional<Time> readTimeLine(std::string_view line);

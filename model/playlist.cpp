@@ -36,9 +36,13 @@ bool Playlist::hasSong(const HashedTitle& wanted) const {
 }
 
 bool Playlist::addSong(Song song) {  // NOLINT(performance-unnecessary-value-param)
-  const std::uint64_t hash = TitleIndex::hashOf(song.titleText());
-  if (index.find(song.titleText(), hash) != nullptr) return false;
-  append(song.titleText(), song.artistText(), song.getRuntime(), hash);
+  return addSong(song.titleText(), song.artistText(), song.getRuntime());
+}
+
+bool Playlist::addSong(std::string_view songTitle, std::string_view artist, Time runtime) {
+  const std::uint64_t hash = TitleIndex::hashOf(songTitle);
+  if (index.find(songTitle, hash) != nullptr) return false;
+  append(songTitle, artist, runtime, hash);
   return true;
 }
 

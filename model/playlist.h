@@ -30,6 +30,8 @@ class Playlist {
 
   // Appends a copy of `song` at the tail; returns false, changing nothing, if its title is here.
   bool addSong(Song song);
+  // The same for a song given by its parts, which are copied straight into place.
+  bool addSong(std::string_view songTitle, std::string_view artist, Time runtime);
   bool hasSong(std::string title) const;  // exact match: case and blanks count
   // The same for a title hashed once, to be looked up in many playlists.
   bool hasSong(const HashedTitle& title) const;

@@ -22,5 +22,5 @@ class DescriptorSource : public std::streambuf {
  private:
   int descriptor;
   bool ended = false;
-  std::array<char, 1 << 16> buffer{};
+  std::array<char, 3 << 14> buffer{};  // with the console's line buffer, 64 KiB in all
 };

@@ -1,10 +1,52 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <iosfwd>
+#include <optional>
+#include <streambuf>
 #include <string>
+#include <string_view>
 
 // Reads one line into `line`: everything up to the line feed, which is consumed and dropped.
 // Returns false at the end of the input. A line too long to hold in memory is read to its end
 // and dropped, and then std::bad_alloc is thrown, so that the caller knows the line is gone
 // while the next read still starts at the next line.
 bool readWholeLine(std::istream& in, std::string& line);
+
+// The same lines from a stream buffer, through a buffer of its own: a line is found with one
+// search and handed out as a view into that buffer, so reading it neither copies nor
+// allocates unless it is longer than the buffer. Once the input has ended it stays ended
+// until `dropWaiting`, as a stream's end-of-file state does until it is cleared.
+class LineReader {
+ public:
+  // Reads from `source` from now on, forgetting whatever was buffered.
+  void readFrom(std::streambuf* source);
+
+  // The next line, valid until the next call, or std::nullopt at the end of the input.
+  // `beforeWaiting()` is called first whenever the rest of the line is not at hand yet, so
+  // reading it could wait. A line too long to hold is consumed and std::bad_alloc thrown.
+  template <typename BeforeWaiting>
+  std::optional<std::string_view> next(BeforeWaiting beforeWaiting) {
+    if (const char* feed = lineFeedAtHand()) return take(feed);
+    if (source == nullptr || source->in_avail() <= 0) beforeWaiting();
+    return readOn();
+  }
+
+  // Drops what is buffered and whatever the source holds ready, and forgets an end of input.
+  void dropWaiting();
+
+ private:
+  const char* lineFeedAtHand() const;
+  std::string_view take(const char* feed);
+  std::optional<std::string_view> readOn();
+  // Moves more of the source into the buffer; false at its end.
+  bool refill();
+
+  std::streambuf* source = nullptr;
+  std::size_t begin = 0;  // the buffered bytes not yet handed out lie in [begin, end)
+  std::size_t end = 0;
+  bool ended = false;
+  std::string longLine;  // a line that outgrew the buffer
+  std::array<char, std::size_t{1} << 14> buffer{};
+};
