@@ -10,6 +10,7 @@ bool PlaylistTitles::taken(std::string_view title) {
 }
 
 const std::string& SelectionListing::text() {
+  if (lines.empty()) lines = "\nSELECT A PLAY LIST: \n";
   for (; known < playlists.size(); ++known) {
     char position[24];  // the number, then the rest
     const char* end = std::to_chars(position, position + sizeof position, known).ptr;

@@ -82,7 +82,12 @@ void showPendingPromptAgain() {
   if (pendingPrompt.empty() || active == nullptr || !active->terminals().output) return;
   // Only in the terminal's foreground: a job continued in the background stays quiet.
   if (::tcgetpgrp(STDOUT_FILENO) != ::getpgrp()) return;
-  const ssize_t ignored = ::write(STDOUT_FILENO, pendingPrompt.data(), pendingPrompt.size());
+  // What the stop pushed off the screen is the line the answer goes on: the prompt after its
+  // last line break.
+  const std::size_t lineStart = pendingPrompt.rfind('\n');
+  const std::string_view question =
+      lineStart == std::string_view::npos ? pendingPrompt : pendingPrompt.substr(lineStart + 1);
+  const ssize_t ignored = ::write(STDOUT_FILENO, question.data(), question.size());
   static_cast<void>(ignored);
 }
 

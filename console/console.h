@@ -60,8 +60,9 @@ class Interrupted : public std::exception {
 // Ctrl-C.
 std::optional<std::string_view> readLine();
 
-// Writes `text` without a line break and reads the answer; the prompt is flushed before the
-// read could wait, so the user sees it.
+// Writes `text` and reads the answer; the prompt is flushed before the read could wait, so
+// the user sees it. What comes after the last line break of `text` is the question, which a
+// terminal shows again after a stop.
 // Once standard input has ended the answer is std::nullopt.
 std::optional<std::string_view> promptForLine(std::string_view text);
 

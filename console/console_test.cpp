@@ -75,10 +75,11 @@ TEST(ConsoleTest, AtATerminalEveryLineShowsAtOnce) {
     SCOPED_TRACE(line);
     const std::size_t at = text.find(line);
     ASSERT_NE(std::string::npos, at) << text;
-    // Flushed right after its line, or after the empty lines written with it.
+    // Flushed right after its line, or after the empty lines or the prompt written with it.
     std::size_t after = text.find('\n', at);
     ASSERT_NE(std::string::npos, after);
     while (text[after] == '\n') ++after;
+    if (text.compare(after, 8, "Option: ") == 0) after += 8;
     EXPECT_EQ('|', text[after]) << text;
   }
 }

@@ -28,14 +28,13 @@ void createPlaylist(Playlists& playlists, PlaylistTitles& titles) {
 }
 
 void addSongToPlaylist(Playlists& playlists, std::uint32_t index) {
-  show("\nADD SONG\n");
   // All three answers are taken before any is judged, even when one was too long to hold.
   // The title and the artist are kept in strings that keep their room from one add to the
   // next, so that adding a song allocates nothing but the song's own place.
   static std::string title;
   static std::string artist;
   bool dropped = false;
-  promptReadingOn("Title: ", title, dropped);
+  promptReadingOn("\nADD SONG\nTitle: ", title, dropped);
   promptReadingOn("Artist: ", artist, dropped);
   const std::string_view timeTemp =
       promptReadingOn("Time (hours <space> minutes <space> seconds): ", dropped);

@@ -95,23 +95,35 @@ const std::string& menuText() {
   return text;
 }
 
+// The whole menu with its count and its prompt, shown before every command in one write; put
+// together again only when the count changes, in room that never needs to grow.
+std::string_view menuScreen(std::size_t playlistCount) {
+  constexpr std::string_view kCountLabel = "\nNUMBER OF PLAY LISTS: ";
+  constexpr std::string_view kPrompt = "Option: ";
+  static std::string screen;
+  static std::size_t shownFor = 0;
+  if (screen.empty() || shownFor != playlistCount) {
+    char digits[24];
+    const char* const end = std::to_chars(digits, digits + sizeof digits, playlistCount).ptr;
+    screen.reserve(kCountLabel.size() + sizeof digits + 1 + menuText().size() + kPrompt.size());
+    screen.assign(kCountLabel)
+        .append(digits, static_cast<std::size_t>(end - digits))
+        .append(1, '\n')
+        .append(menuText())
+        .append(kPrompt);
+    shownFor = playlistCount;
+  }
+  return screen;
+}
+
 // The choice typed at the menu, or std::nullopt when memory ran out before one could be read:
 // the menu is then shown again.
 std::optional<std::int32_t> askForChoice(const Playlists& playlists) {
   try {
-    // The count line and the menu go out in two writes rather than four formatted insertions:
-    // the menu is shown before every command.
-    constexpr std::string_view kCountLabel = "\nNUMBER OF PLAY LISTS: ";
-    char countLine[kCountLabel.size() + 24];
-    kCountLabel.copy(countLine, kCountLabel.size());
-    char* const digits = countLine + kCountLabel.size();
-    char* end = std::to_chars(digits, countLine + sizeof countLine - 1, playlists.size()).ptr;
-    *end++ = '\n';
-    show(std::string_view(countLine, static_cast<std::size_t>(end - countLine)));
-    show(menuText());
     // A line without a number, the end of input included, reads as 0 and so ends the session;
     // a number beyond 32 bits reads as the nearest bound and so shows the menu again.
-    return leadingNumber<std::int32_t>(promptForLine("Option: ").value_or(""), 0);
+    const std::string_view screen = menuScreen(playlists.size());
+    return leadingNumber<std::int32_t>(promptForLine(screen).value_or(""), 0);
   } catch (const std::bad_alloc&) {
     reportOutOfMemory();
     return std::nullopt;

@@ -250,8 +250,8 @@ TEST(SelectionListingOutOfMemory, NoLineIsEverListedInPart) {
   Playlist second("Second " + longTitle);
   Playlist third("Third " + longTitle);
   const Playlists playlists = {&first, &second, &third};
-  const std::string whole =
-      "0 - First " + longTitle + "\n1 - Second " + longTitle + "\n2 - Third " + longTitle + "\n";
+  const std::string whole = "\nSELECT A PLAY LIST: \n0 - First " + longTitle + "\n1 - Second " +
+                            longTitle + "\n2 - Third " + longTitle + "\n";
   for (long long failAt = 1;; ++failAt) {
     SCOPED_TRACE(testing::Message() << "allocation " << failAt << " fails");
     SelectionListing listing(playlists);

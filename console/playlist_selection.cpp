@@ -13,8 +13,7 @@ constexpr std::uint32_t kNoPosition = 4294967295U;
 }  // namespace
 
 std::optional<std::uint32_t> selectPlaylist(const Playlists& playlists, SelectionListing& listing) {
-  show("\nSELECT A PLAY LIST: \n");
-  show(listing.text());  // every playlist in one write
+  show(listing.text());  // the heading and every playlist in one write
   for (;;) {
     std::optional<std::string_view> tempOption;
     try {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/signals.h"
 
@@ -53,6 +54,13 @@ DescriptorSink::int_type DescriptorSink::overflow(int_type c) {
   *pptr() = traits_type::to_char_type(c);
   pbump(1);
   return c;
+}
+
+std::streamsize DescriptorSink::xsputn(const char* text, std::streamsize count) {
+  if (count > epptr() - pptr()) return std::streambuf::xsputn(text, count);
+  std::memcpy(pptr(), text, static_cast<std::size_t>(count));
+  pbump(static_cast<int>(count));  // at most the buffer's size
+  return count;
 }
 
 // Never a failure: the stream stays usable, and the session runs to its end.

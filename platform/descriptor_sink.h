@@ -23,6 +23,8 @@ class DescriptorSink : public std::streambuf {
 
  protected:
   int_type overflow(int_type c) override;
+  // A text that fits in the buffer is one copy; a larger one goes the general way.
+  std::streamsize xsputn(const char* text, std::streamsize count) override;
   int sync() override;
 
  private:

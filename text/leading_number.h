@@ -21,6 +21,49 @@ struct ScannedNumber {
 // Scans the number that starts at `from`, after any white space.
 ScannedNumber scanNumber(std::string_view text, std::size_t from = 0);
 
+namespace scanning {
+
+// The characters formatted input skips as white space.
+inline bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace scanning
+
+// Inline: it runs for every number typed, and a call costs as much as a short number.
+inline ScannedNumber scanNumber(std::string_view text, std::size_t from) {
+  using scanning::isBlank;
+  using scanning::isDigit;
+  ScannedNumber number;
+  std::size_t at = from;
+  while (at < text.size() && isBlank(text[at])) ++at;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+    number.negative = text[at] == '-';
+    ++at;
+  }
+  const std::size_t digits = at;
+  // Beyond the largest value the magnitude stays there; below a tenth of it no digit can
+  // overflow, so only a number near the top needs the exact test.
+  constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
+  constexpr std::uint64_t kSafe = (kLargest - 9) / 10;
+  std::uint64_t magnitude = 0;
+  for (; at < text.size() && isDigit(text[at]); ++at) {
+    const auto digit = static_cast<std::uint64_t>(text[at] - '0');
+    if (magnitude <= kSafe) {
+      magnitude = magnitude * 10 + digit;
+    } else {
+      magnitude = magnitude > (kLargest - digit) / 10 ? kLargest : magnitude * 10 + digit;
+    }
+  }
+  if (at == digits) return number;
+  number.found = true;
+  number.end = at;
+  number.magnitude = magnitude;
+  return number;
+}
+
 // A scanned number as a signed T, or std::nullopt when there is none or it lies outside T.
 template <typename T>
 std::optional<T> signedValue(const ScannedNumber& number) {
