@@ -20,7 +20,10 @@ Console::Terminals Console::Terminals::ofStandardStreams() {
 }
 
 Console::Console(std::streambuf& in, std::streambuf& out, Terminals terminals)
-    : previousIn(std::cin.rdbuf(&in)), previousOut(std::cout.rdbuf(&out)), answer(terminals) {
+    : previousIn(std::cin.rdbuf(&in)),
+      previousOut(std::cout.rdbuf(&out)),
+      output(&out),
+      answer(terminals) {
   std::cin.clear();
   std::cout.clear();
   std::cin.tie(nullptr);  // flushing before a read is readLine's to decide
@@ -66,10 +69,12 @@ std::optional<std::string_view> readLine() {
 }
 
 void show(std::string_view text) {
-  std::streambuf* const out = std::cout.rdbuf();
-  if (out == nullptr || !std::cout.good()) return;
-  out->sputn(text.data(), static_cast<std::streamsize>(text.size()));
-  if ((std::cout.flags() & std::ios::unitbuf) != 0) out->pubsync();
+  if (active == nullptr) {  // no console: the stream as it stands
+    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return;
+  }
+  active->output->sputn(text.data(), static_cast<std::streamsize>(text.size()));
+  if (active->answer.output) active->output->pubsync();  // a terminal shows every write at once
 }
 
 namespace {

@@ -34,8 +34,11 @@ class Console {
   Terminals terminals() const { return answer; }
 
  private:
+  friend void show(std::string_view text);
+
   std::streambuf* previousIn;
   std::streambuf* previousOut;
+  std::streambuf* output;
   Terminals answer;
 };
 

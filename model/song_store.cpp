@@ -57,11 +57,12 @@ SongNode* SongStore::make(std::string_view title, std::string_view artist, Time 
                           std::uint64_t titleHash) {
   const std::size_t bytes = title.size() + artist.size();
   if (nextNode == blockEnd) {
-    takeBlock(std::min(kLargestBlockNodes, std::max(kFirstBlockNodes, lastBlockNodes * 2)));
+    takeBlock(std::min(kLargestBlockNodes, std::max(kFirstBlockNodes, lastBlockNodes * 2)), false);
   }
   if (static_cast<std::size_t>(chunkEnd - nextByte) < bytes) {
-    takeChunk(std::max(
-        bytes, std::min(kLargestChunkBytes, std::max(kFirstChunkBytes, lastChunkBytes * 2))));
+    takeChunk(std::max(bytes, std::min(kLargestChunkBytes,
+                                       std::max(kFirstChunkBytes, lastChunkBytes * 2))),
+              false);
   }
   // A song without text still points at some text, as every string's data does.
   static constexpr char kNoText[] = "";
@@ -83,8 +84,8 @@ SongNode* SongStore::make(std::string_view title, std::string_view artist, Time 
 
 void SongStore::reserve(std::size_t nodes, std::size_t textBytes) {
   // A failure may leave a new block unused, but every node as it was.
-  if (static_cast<std::size_t>(blockEnd - nextNode) < nodes) takeBlock(nodes);
-  if (static_cast<std::size_t>(chunkEnd - nextByte) < textBytes) takeChunk(textBytes);
+  if (static_cast<std::size_t>(blockEnd - nextNode) < nodes) takeBlock(nodes, true);
+  if (static_cast<std::size_t>(chunkEnd - nextByte) < textBytes) takeChunk(textBytes, true);
 }
 
 void SongStore::release(SongNode* node) {
@@ -97,20 +98,24 @@ void SongStore::release(SongNode* node) {
   POISON(node, sizeof *node);
 }
 
-void SongStore::takeBlock(std::size_t nodes) {
+// A lay-out reads its nodes in any order and writes forward; page faults taken among those
+// scattered reads cost more than the same faults taken in one forward pass before them, so
+// its pieces are zeroed first. Appends write forward anyway and need no such pass.
+void SongStore::takeBlock(std::size_t nodes, bool touched) {
   blocks.reserve(blocks.size() + 1);
-  // Each node's time starts at zero, so this touches every page of the block in one forward
-  // pass: cheaper than taking its page faults one by one among a lay-out's scattered reads.
-  blocks.emplace_back(new SongNode[nodes]);
-  nextNode = blocks.back().get();
+  // Plain storage: make writes each node whole before it is used.
+  auto* const block = static_cast<SongNode*>(::operator new[](nodes * sizeof(SongNode)));
+  if (touched) std::memset(static_cast<void*>(block), 0, nodes * sizeof(SongNode));
+  blocks.emplace_back(block);
+  nextNode = block;
   blockEnd = nextNode + nodes;
   lastBlockNodes = nodes;
   POISON(nextNode, nodes * sizeof(SongNode));
 }
 
-void SongStore::takeChunk(std::size_t bytes) {
+void SongStore::takeChunk(std::size_t bytes, bool touched) {
   chunks.reserve(chunks.size() + 1);
-  chunks.emplace_back(new char[bytes]());  // zeroed, for the same reason as a block
+  chunks.emplace_back(touched ? new char[bytes]() : new char[bytes]);
   nextByte = chunks.back().get();
   chunkEnd = nextByte + bytes;
   lastChunkBytes = bytes;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -40,10 +41,15 @@ class SongStore {
   std::size_t liveTextBytes() const { return liveText; }
 
  private:
-  void takeBlock(std::size_t nodes);
-  void takeChunk(std::size_t bytes);
+  // `touched`: every page is written once at once, for a lay-out (song_store.cpp says why).
+  void takeBlock(std::size_t nodes, bool touched);
+  void takeChunk(std::size_t bytes, bool touched);
 
-  std::vector<std::unique_ptr<SongNode[]>> blocks;
+  // Blocks are plain storage, given back as they were taken.
+  struct GiveBack {
+    void operator()(SongNode* block) const { ::operator delete[](static_cast<void*>(block)); }
+  };
+  std::vector<std::unique_ptr<SongNode, GiveBack>> blocks;
   std::vector<std::unique_ptr<char[]>> chunks;
   SongNode* nextNode = nullptr;  // the free part of the newest block
   SongNode* blockEnd = nullptr;

@@ -3,20 +3,20 @@
 #include <algorithm>
 #include <limits>
 
-std::int32_t clampToInt32(std::int64_t value) {
+namespace {
+
+inline std::int32_t clamped(std::int64_t value) {
   constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
   constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
   return static_cast<std::int32_t>(std::clamp(value, kMin, kMax));
 }
-
-namespace {
 
 constexpr std::int64_t kFieldMin = std::numeric_limits<std::int32_t>::min();
 
 // Seconds of 60 or more carry into the minutes, then minutes of 60 or more into the hours, in
 // whole sixties. A negative field stays as it is, unless 32 bits cannot hold it: then its
 // whole sixties go to the next field up (negative too), so a sum is never cut short.
-Time carried(std::int64_t hours, std::int64_t minutes, std::int64_t seconds) {
+inline Time carried(std::int64_t hours, std::int64_t minutes, std::int64_t seconds) {
   if (seconds >= 60 || seconds < kFieldMin) {
     minutes += seconds / 60;  // the quotient and remainder keep the sign of the seconds
     seconds %= 60;
@@ -26,13 +26,15 @@ Time carried(std::int64_t hours, std::int64_t minutes, std::int64_t seconds) {
     minutes %= 60;
   }
   Time time;
-  time.hours = clampToInt32(hours);
-  time.minutes = clampToInt32(minutes);
-  time.seconds = clampToInt32(seconds);
+  time.hours = clamped(hours);
+  time.minutes = clamped(minutes);
+  time.seconds = clamped(seconds);
   return time;
 }
 
 }  // namespace
+
+std::int32_t clampToInt32(std::int64_t value) { return clamped(value); }
 
 Time::Time(std::int32_t seconds) : Time(0, 0, seconds) {}
 
@@ -45,7 +47,7 @@ Time Time::operator+(Time other) const {
                  std::int64_t{seconds} + other.seconds);
 }
 
-std::int32_t Time::toSeconds() const { return clampToInt32(exactSeconds()); }
+std::int32_t Time::toSeconds() const { return clamped(exactSeconds()); }
 
 std::int64_t Time::exactSeconds() const {
   return std::int64_t{hours} * 3600 + std::int64_t{minutes} * 60 + seconds;

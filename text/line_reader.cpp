@@ -33,17 +33,6 @@ void LineReader::dropWaiting() {
   }
 }
 
-const char* LineReader::lineFeedAtHand() const {
-  return static_cast<const char*>(std::memchr(buffer.data() + begin, '\n', end - begin));
-}
-
-std::string_view LineReader::take(const char* feed) {
-  const std::string_view line(buffer.data() + begin,
-                              static_cast<std::size_t>(feed - (buffer.data() + begin)));
-  begin = static_cast<std::size_t>(feed - buffer.data()) + 1;
-  return line;
-}
-
 bool LineReader::refill() {
   if (ended || source == nullptr) return false;
   if (std::char_traits<char>::eq_int_type(source->sgetc(), std::char_traits<char>::eof())) {

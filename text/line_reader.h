@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <iosfwd>
 #include <optional>
 #include <streambuf>
@@ -37,8 +38,14 @@ class LineReader {
   void dropWaiting();
 
  private:
-  const char* lineFeedAtHand() const;
-  std::string_view take(const char* feed);
+  const char* lineFeedAtHand() const {
+    return static_cast<const char*>(std::memchr(buffer.data() + begin, '\n', end - begin));
+  }
+  std::string_view take(const char* feed) {
+    const char* const start = buffer.data() + begin;
+    begin = static_cast<std::size_t>(feed - buffer.data()) + 1;
+    return {start, static_cast<std::size_t>(feed - start)};
+  }
   std::optional<std::string_view> readOn();
   // Moves more of the source into the buffer; false at its end.
   bool refill();
