@@ -44,7 +44,8 @@ void Playlist::sortByTitle() {
   keys.reserve(static_cast<std::size_t>(songCount));
   walkChain(head, [&keys](SongNode* node) { keys.push_back(titleKey(node)); });
   // Titles are distinct, so any sort gives the exchange sort's result.
-  std::sort(keys.begin(), keys.end(), titleBefore);
+  std::sort(keys.begin(), keys.end(),  // a lambda, so that the comparison is inlined
+            [](const TitleKey& a, const TitleKey& b) { return titleBefore(a, b); });
   std::vector<SongNode*> sorted(keys.size());
   std::transform(keys.begin(), keys.end(), sorted.begin(),
                  [](const TitleKey& key) { return key.node; });

@@ -1,8 +1,12 @@
 #include "model/song_store.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define STORE_POISONS 1
@@ -22,6 +26,21 @@
 #endif
 
 namespace {
+
+// Has the kernel fault in every page of [start, start + size) in one call where it can, and
+// writes zeros over it where it cannot.
+void touchAll(void* start, std::size_t size) {
+  const auto first = reinterpret_cast<std::uintptr_t>(start);
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t from = (first + page - 1) & ~(page - 1);
+  const std::uintptr_t to = (first + size) & ~(page - 1);
+#if defined(MADV_POPULATE_WRITE)
+  if (to > from && ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0) {
+    return;
+  }
+#endif
+  std::memset(start, 0, size);
+}
 
 // Blocks and chunks double from small ones, so a playlist of ten songs holds little, up to a
 // size at which one more allocation per block costs nothing next to filling it.
@@ -105,7 +124,7 @@ void SongStore::takeBlock(std::size_t nodes, bool touched) {
   blocks.reserve(blocks.size() + 1);
   // Plain storage: make writes each node whole before it is used.
   auto* const block = static_cast<SongNode*>(::operator new[](nodes * sizeof(SongNode)));
-  if (touched) std::memset(static_cast<void*>(block), 0, nodes * sizeof(SongNode));
+  if (touched) touchAll(block, nodes * sizeof(SongNode));
   blocks.emplace_back(block);
   nextNode = block;
   blockEnd = nextNode + nodes;
@@ -115,7 +134,8 @@ void SongStore::takeBlock(std::size_t nodes, bool touched) {
 
 void SongStore::takeChunk(std::size_t bytes, bool touched) {
   chunks.reserve(chunks.size() + 1);
-  chunks.emplace_back(touched ? new char[bytes]() : new char[bytes]);
+  chunks.emplace_back(new char[bytes]);
+  if (touched) touchAll(chunks.back().get(), bytes);
   nextByte = chunks.back().get();
   chunkEnd = nextByte + bytes;
   lastChunkBytes = bytes;
