@@ -7,6 +7,7 @@
 
 #include "bench/library_data.h"
 #include "model/playlist.h"
+#include "platform/memory_reuse.h"
 
 namespace {
 
@@ -107,4 +108,12 @@ BENCHMARK(BM_SortByArtistDescendingPairs)->Apply(applyRange);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The playlists live under the program's own memory policy, as in a session.
+int main(int argc, char** argv) {
+  keepFreedMemoryForReuse();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

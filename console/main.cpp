@@ -9,11 +9,13 @@
 #include "console/out_of_memory.h"
 #include "platform/descriptor_sink.h"
 #include "platform/descriptor_source.h"
+#include "platform/memory_reuse.h"
 #include "platform/signals.h"
 #include "platform/standard_descriptors.h"
 
 // The command line is ignored, and the exit code is always 0.
 int main() {
+  keepFreedMemoryForReuse();
   openMissingStandardDescriptors();
   // Nobody reading the output any more is an output error like any other: unreported, and the
   // session (an export later in its input, say) runs to its end.

@@ -142,25 +142,36 @@ void Playlist::relink(const std::vector<SongNode*>& sorted) {
 
 void Playlist::layOut(const std::vector<SongNode*>& sorted) {
   SongStore laidOut;
-  laidOut.reserve(sorted.size(), store.liveTextBytes());
-  // From here on nothing allocates: the index keeps its room, the new store has its own.
+  laidOut.reserve(sorted.size(), store.liveTextBytes(), store.longestTextBytes());
+  // The copies take no memory of their own now, and the index keeps its room: it is filled
+  // again from the stored hashes as the nodes are copied.
   index.forgetAll();
   constexpr std::size_t kAhead = 8;  // the nodes come in any order: fetch ahead, then texts
+  SongNode* first = nullptr;
   SongNode* previous = nullptr;
-  for (std::size_t i = 0; i < sorted.size(); ++i) {
-    if (i + 2 * kAhead < sorted.size()) __builtin_prefetch(sorted[i + 2 * kAhead]);
-    if (i + kAhead < sorted.size()) {
-      __builtin_prefetch(sorted[i + kAhead]->text);
-      index.prefetch(sorted[i + kAhead]->titleHash);
+  try {
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+      if (i + 2 * kAhead < sorted.size()) __builtin_prefetch(sorted[i + 2 * kAhead]);
+      if (i + kAhead < sorted.size()) {
+        __builtin_prefetch(sorted[i + kAhead]->text);
+        index.prefetch(sorted[i + kAhead]->titleHash);
+      }
+      const SongNode* old = sorted[i];
+      SongNode* const node =
+          laidOut.make(old->titleText(), old->artistText(), old->runtime, old->titleHash);
+      index.insert(node, node->titleHash);
+      node->prev = previous;
+      (previous != nullptr ? previous->next : first) = node;
+      previous = node;
     }
-    const SongNode* old = sorted[i];
-    SongNode* const node =
-        laidOut.make(old->titleText(), old->artistText(), old->runtime, old->titleHash);
-    index.insert(node, node->titleHash);
-    node->prev = previous;
-    (previous != nullptr ? previous->next : head) = node;
-    previous = node;
+  } catch (...) {
+    // Only a reservation that fell short could bring this here; the old chain is whole, and
+    // the index is given its nodes back without needing more room.
+    index.forgetAll();
+    walkChain(head, [this](SongNode* node) { index.insert(node, node->titleHash); });
+    throw;
   }
+  head = first;
   tail = previous;
   store = std::move(laidOut);  // the old blocks go, holes and all
 }

@@ -1,12 +1,12 @@
 #include "model/song_store.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define STORE_POISONS 1
@@ -51,60 +51,80 @@ constexpr std::size_t kLargestChunkBytes = std::size_t{256} * 1024;
 
 }  // namespace
 
-SongStore::~SongStore() = default;
+// A lay-out takes its room in pieces small enough to come from the allocator's own heap, so
+// that the memory one lay-out frees serves the next (platform/memory_reuse.h).
+constexpr std::size_t kLaidOutBlockNodes = std::size_t{1} << 18;  // 16 MiB of nodes
+constexpr std::size_t kLaidOutChunkBytes = std::size_t{16} << 20;
 
-SongStore::SongStore(SongStore&& other) noexcept { *this = std::move(other); }
+template <typename T>
+T* SongStore::Pieces<T>::take(std::size_t count, std::size_t fresh) {
+  if (static_cast<std::size_t>(end - next) < count) {
+    std::size_t following = next == nullptr ? 0 : current + 1;
+    while (following < pieces.size() && pieces[following].size < count) ++following;
+    if (following == pieces.size()) takeAhead(std::max(count, fresh), false);
+    current = following;
+    next = pieces[current].start.get();
+    end = next + pieces[current].size;
+  }
+  T* const at = next;
+  next += count;
+  return at;
+}
 
-SongStore& SongStore::operator=(SongStore&& other) noexcept {
-  blocks = std::move(other.blocks);
-  chunks = std::move(other.chunks);
-  nextNode = std::exchange(other.nextNode, nullptr);
-  blockEnd = std::exchange(other.blockEnd, nullptr);
-  nextByte = std::exchange(other.nextByte, nullptr);
-  chunkEnd = std::exchange(other.chunkEnd, nullptr);
-  lastBlockNodes = std::exchange(other.lastBlockNodes, 0);
-  lastChunkBytes = std::exchange(other.lastChunkBytes, 0);
-  live = std::exchange(other.live, 0);
-  released = std::exchange(other.released, 0);
-  liveText = std::exchange(other.liveText, 0);
-  other.blocks.clear();
-  other.chunks.clear();
-  return *this;
+// A lay-out reads its nodes in any order and writes forward; page faults taken among those
+// scattered reads cost more than the same faults taken in one forward pass before them, so
+// its pieces are touched first. Appends write forward anyway and need no such pass.
+template <typename T>
+void SongStore::Pieces<T>::takeAhead(std::size_t size, bool touched) {
+  pieces.reserve(pieces.size() + 1);
+  // Plain storage: each item is written whole before it is used.
+  auto* const piece = static_cast<T*>(::operator new(size * sizeof(T)));
+  if (touched) touchAll(piece, size * sizeof(T));
+  POISON(piece, size * sizeof(T));
+  pieces.push_back(Piece{std::unique_ptr<T, GiveBack>(piece), size});
 }
 
 SongNode* SongStore::make(std::string_view title, std::string_view artist, Time runtime,
                           std::uint64_t titleHash) {
   const std::size_t bytes = title.size() + artist.size();
-  if (nextNode == blockEnd) {
-    takeBlock(std::min(kLargestBlockNodes, std::max(kFirstBlockNodes, lastBlockNodes * 2)), false);
-  }
-  if (static_cast<std::size_t>(chunkEnd - nextByte) < bytes) {
-    takeChunk(std::max(bytes, std::min(kLargestChunkBytes,
-                                       std::max(kFirstChunkBytes, lastChunkBytes * 2))),
-              false);
-  }
+  SongNode* const node = blocks.take(
+      1, std::min(kLargestBlockNodes, std::max(kFirstBlockNodes, blocks.lastSize() * 2)));
   // A song without text still points at some text, as every string's data does.
   static constexpr char kNoText[] = "";
   const char* text = kNoText;
   if (bytes != 0) {
-    text = nextByte;
-    UNPOISON(nextByte, bytes);
-    std::memcpy(nextByte, title.data(), title.size());
-    std::memcpy(nextByte + title.size(), artist.data(), artist.size());
-    nextByte += bytes;
+    // Should this fail, the node taken above stays unused, and nothing else changes.
+    char* const at = chunks.take(
+        bytes, std::min(kLargestChunkBytes, std::max(kFirstChunkBytes, chunks.lastSize() * 2)));
+    UNPOISON(at, bytes);
+    std::memcpy(at, title.data(), title.size());
+    std::memcpy(at + title.size(), artist.data(), artist.size());
+    text = at;
   }
-  SongNode* const node = nextNode++;
   UNPOISON(node, sizeof *node);
   *node = SongNode{text, title.size(), artist.size(), runtime, titleHash, nullptr, nullptr};
   ++live;
   liveText += bytes;
+  longestText = std::max(longestText, bytes);
   return node;
 }
 
-void SongStore::reserve(std::size_t nodes, std::size_t textBytes) {
-  // A failure may leave a new block unused, but every node as it was.
-  if (static_cast<std::size_t>(blockEnd - nextNode) < nodes) takeBlock(nodes, true);
-  if (static_cast<std::size_t>(chunkEnd - nextByte) < textBytes) takeChunk(textBytes, true);
+void SongStore::reserve(std::size_t nodes, std::size_t textBytes, std::size_t longest) {
+  // A failure may leave new pieces unused, but every node as it was.
+  for (std::size_t room = 0; room < nodes;) {
+    const std::size_t size = std::min(kLaidOutBlockNodes, nodes - room);
+    blocks.takeAhead(size, true);
+    room += size;
+  }
+  if (textBytes == 0) return;
+  if (textBytes + longest <= kLaidOutChunkBytes || 2 * longest > kLaidOutChunkBytes) {
+    chunks.takeAhead(textBytes, true);  // one piece holds them all, end to end
+    return;
+  }
+  // Texts are never split, so each piece may leave up to a longest text's room unused.
+  for (std::size_t held = 0; held < textBytes; held += kLaidOutChunkBytes - longest) {
+    chunks.takeAhead(kLaidOutChunkBytes, true);
+  }
 }
 
 void SongStore::release(SongNode* node) {
@@ -115,29 +135,4 @@ void SongStore::release(SongNode* node) {
     POISON(node->text, node->titleLength + node->artistLength);
   }
   POISON(node, sizeof *node);
-}
-
-// A lay-out reads its nodes in any order and writes forward; page faults taken among those
-// scattered reads cost more than the same faults taken in one forward pass before them, so
-// its pieces are zeroed first. Appends write forward anyway and need no such pass.
-void SongStore::takeBlock(std::size_t nodes, bool touched) {
-  blocks.reserve(blocks.size() + 1);
-  // Plain storage: make writes each node whole before it is used.
-  auto* const block = static_cast<SongNode*>(::operator new[](nodes * sizeof(SongNode)));
-  if (touched) touchAll(block, nodes * sizeof(SongNode));
-  blocks.emplace_back(block);
-  nextNode = block;
-  blockEnd = nextNode + nodes;
-  lastBlockNodes = nodes;
-  POISON(nextNode, nodes * sizeof(SongNode));
-}
-
-void SongStore::takeChunk(std::size_t bytes, bool touched) {
-  chunks.reserve(chunks.size() + 1);
-  chunks.emplace_back(new char[bytes]);
-  if (touched) touchAll(chunks.back().get(), bytes);
-  nextByte = chunks.back().get();
-  chunkEnd = nextByte + bytes;
-  lastChunkBytes = bytes;
-  POISON(nextByte, bytes);
 }

@@ -19,45 +19,58 @@
 class SongStore {
  public:
   SongStore() = default;
-  ~SongStore();
   SongStore(const SongStore&) = delete;
   SongStore& operator=(const SongStore&) = delete;
-  SongStore(SongStore&& other) noexcept;
-  SongStore& operator=(SongStore&& other) noexcept;
+  SongStore(SongStore&& other) noexcept = default;
+  SongStore& operator=(SongStore&& other) noexcept = default;
 
   // A node holding copies of these texts, with its links unset. Throws std::bad_alloc, leaving
   // every node as it was, when memory runs out.
   SongNode* make(std::string_view title, std::string_view artist, Time runtime,
                  std::uint64_t titleHash);
-  // Room for `nodes` more nodes holding `textBytes` more bytes, each in one piece, so that that
-  // many makes allocate nothing. Throws std::bad_alloc, leaving every node as it was, when memory
-  // runs out.
-  void reserve(std::size_t nodes, std::size_t textBytes);
+  // Room, in a store that holds nothing yet, for `nodes` nodes holding `textBytes` bytes, none
+  // of whose texts is longer than `longestText`, so that that many makes allocate nothing. Throws
+  // std::bad_alloc, leaving every node as it was, when memory runs out.
+  void reserve(std::size_t nodes, std::size_t textBytes, std::size_t longestText);
   // Takes back a node made here. Never allocates.
   void release(SongNode* node);
 
   std::size_t liveNodes() const { return live; }
   std::size_t holes() const { return released; }
   std::size_t liveTextBytes() const { return liveText; }
+  std::size_t longestTextBytes() const { return longestText; }
 
  private:
-  // `touched`: every page is written once at once, for a lay-out (song_store.cpp says why).
-  void takeBlock(std::size_t nodes, bool touched);
-  void takeChunk(std::size_t bytes, bool touched);
+  // Storage taken in pieces and handed out in order; pieces taken ahead wait their turn.
+  template <typename T>
+  class Pieces {
+   public:
+    // Room for `count` items in a row: where the last ones ended, or else at the start of the
+    // next piece taken ahead, or else of a new piece of `fresh` items, at least `count`.
+    T* take(std::size_t count, std::size_t fresh);
+    // Adds a piece of `size` items after all the others. `touched`: every page is written
+    // once before any is used (song_store.cpp says why).
+    void takeAhead(std::size_t size, bool touched);
+    std::size_t lastSize() const { return pieces.empty() ? 0 : pieces.back().size; }
 
-  // Blocks are plain storage, given back as they were taken.
-  struct GiveBack {
-    void operator()(SongNode* block) const { ::operator delete[](static_cast<void*>(block)); }
+   private:
+    struct GiveBack {
+      void operator()(T* piece) const { ::operator delete(static_cast<void*>(piece)); }
+    };
+    struct Piece {
+      std::unique_ptr<T, GiveBack> start;
+      std::size_t size;
+    };
+    std::vector<Piece> pieces;
+    std::size_t current = 0;  // the piece handed out from, if any
+    T* next = nullptr;        // its free part
+    T* end = nullptr;
   };
-  std::vector<std::unique_ptr<SongNode, GiveBack>> blocks;
-  std::vector<std::unique_ptr<char[]>> chunks;
-  SongNode* nextNode = nullptr;  // the free part of the newest block
-  SongNode* blockEnd = nullptr;
-  char* nextByte = nullptr;  // the free part of the newest chunk
-  char* chunkEnd = nullptr;
-  std::size_t lastBlockNodes = 0;
-  std::size_t lastChunkBytes = 0;
+
+  Pieces<SongNode> blocks;
+  Pieces<char> chunks;
   std::size_t live = 0;
   std::size_t released = 0;
   std::size_t liveText = 0;
+  std::size_t longestText = 0;
 };

@@ -50,6 +50,40 @@ TEST(SongStoreTest, EverySortLaysTheChainOutInItsNewOrder) {
             std::string(list.getHead()->next->artistText()));  // song 1 kept its artist, 7919 % 97
 }
 
+// A lay-out takes its room in pieces of 16 MiB, and no text may be split between two: texts
+// of every size must come through whole, in order, whatever the pieces.
+TEST(SongStoreTest, ALayOutLargerThanOnePieceKeepsEveryTextWhole) {
+  const struct {
+    const char* name;
+    std::size_t songs;
+    std::size_t titleBytes;
+    std::size_t longestTitle;  // the first song's
+  } kCases[] = {
+      {"many pieces", 600, 64 * 1024 - 7, 64 * 1024 - 7},
+      {"a text too long to share a piece", 40, 1000, 9 << 20},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Playlist list("Large");
+    std::vector<std::string> titles;
+    for (std::size_t i = 0; i < c.songs; ++i) {
+      std::string title(i == 0 ? c.longestTitle : c.titleBytes, static_cast<char>('a' + i % 26));
+      title.replace(0, 6, std::to_string(100000 + (c.songs - i) * 7 % c.songs));
+      titles.push_back(title);
+      ASSERT_TRUE(list.addSong(Song(title, "Artist", Time(1))));
+    }
+    list.sortByTitle();
+    std::sort(titles.begin(), titles.end());
+    ASSERT_TRUE(list.isConsistent());
+    std::size_t at = 0;
+    for (const SongNode* node = list.getHead(); node != nullptr; node = node->next, ++at) {
+      ASSERT_EQ(titles[at], node->titleText()) << "song " << at;
+      ASSERT_EQ("Artist", node->artistText());
+    }
+    EXPECT_EQ(c.songs, at);
+  }
+}
+
 TEST(SongStoreTest, HolesAreReclaimedOnceTheyOutnumberTheSongs) {
   Playlist list("Mix");
   fill(list, 1000, 2);

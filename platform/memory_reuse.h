@@ -1,0 +1,8 @@
+#pragma once
+
+// Has the allocator keep the memory the program frees for its own next allocations instead of
+// handing it back to the system at once. A session frees and takes again large pieces (a sort's
+// keys, a lay-out's copy of a playlist), and memory taken fresh from the system costs a page
+// fault for every 4 KiB on first touch; kept, it costs nothing the second time. The price is
+// that the process keeps the size it once reached until it ends.
+void keepFreedMemoryForReuse();
