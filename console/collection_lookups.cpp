@@ -9,7 +9,7 @@ bool PlaylistTitles::taken(std::string_view title) {
   return index.find(title) != 0xFFFFFFFFU;
 }
 
-const std::string& SelectionListing::text() {
+const std::string& SelectionListing::catchUp() {
   if (lines.empty()) lines = "\nSELECT A PLAY LIST: \n";
   for (; known < playlists.size(); ++known) {
     char position[24];  // the number, then the rest

@@ -39,9 +39,13 @@ class SelectionListing {
  public:
   explicit SelectionListing(const Playlists& playlists) : playlists(playlists) {}
 
-  const std::string& text();
+  const std::string& text() {
+    return known == playlists.size() && !lines.empty() ? lines : catchUp();
+  }
 
  private:
+  const std::string& catchUp();  // lists the playlists appended since the last call
+
   const Playlists& playlists;
   std::size_t known = 0;  // the playlists below this are listed
   std::string lines;

@@ -20,10 +20,7 @@ Console::Terminals Console::Terminals::ofStandardStreams() {
 }
 
 Console::Console(std::streambuf& in, std::streambuf& out, Terminals terminals)
-    : previousIn(std::cin.rdbuf(&in)),
-      previousOut(std::cout.rdbuf(&out)),
-      output(&out),
-      answer(terminals) {
+    : previousIn(std::cin.rdbuf(&in)), previousOut(std::cout.rdbuf(&out)), answer(terminals) {
   std::cin.clear();
   std::cout.clear();
   std::cin.tie(nullptr);  // flushing before a read is readLine's to decide
@@ -49,6 +46,23 @@ Console::~Console() {
   active = nullptr;
 }
 
+namespace {
+
+// Both below are used by a prompt and each call made for the menu, so they sit where the
+// compiler can fold them into their callers.
+
+void putOut(std::string_view text) {
+  if (active == nullptr) {  // no console: the stream as it stands
+    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return;
+  }
+  std::streambuf* const out = std::cout.rdbuf();
+  out->sputn(text.data(), static_cast<std::streamsize>(text.size()));
+  if (active->terminals().output) out->pubsync();  // a terminal shows every write at once
+}
+
+// The next line of standard input, or std::nullopt once it has ended. Standard output is
+// flushed first unless the line is already at hand. Throws Interrupted after a Ctrl-C.
 std::optional<std::string_view> readLine() {
   std::optional<std::string_view> line;
   bool dropped = false;
@@ -68,14 +82,9 @@ std::optional<std::string_view> readLine() {
   return line;
 }
 
-void show(std::string_view text) {
-  if (active == nullptr) {  // no console: the stream as it stands
-    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-    return;
-  }
-  active->output->sputn(text.data(), static_cast<std::streamsize>(text.size()));
-  if (active->answer.output) active->output->pubsync();  // a terminal shows every write at once
-}
+}  // namespace
+
+void show(std::string_view text) { putOut(text); }
 
 namespace {
 
@@ -111,7 +120,7 @@ class Pending {
 }  // namespace
 
 std::optional<std::string_view> promptForLine(std::string_view text) {
-  show(text);
+  putOut(text);
   const Pending pending(text);
   return readLine();
 }
@@ -130,7 +139,8 @@ std::string_view promptReadingOn(std::string_view text, bool& dropped) {
 void promptReadingOn(std::string_view text, std::string& answer, bool& dropped) {
   const std::string_view line = promptReadingOn(text, dropped);
   try {
-    answer.assign(line);
+    answer.clear();  // then a plain append: the room is there from earlier answers
+    answer.append(line);
   } catch (const std::bad_alloc&) {
     dropped = true;  // read, but too long to keep
     answer.clear();

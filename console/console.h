@@ -34,11 +34,8 @@ class Console {
   Terminals terminals() const { return answer; }
 
  private:
-  friend void show(std::string_view text);
-
   std::streambuf* previousIn;
   std::streambuf* previousOut;
-  std::streambuf* output;
   Terminals answer;
 };
 
@@ -57,11 +54,6 @@ class Interrupted : public std::exception {
 // console's own buffer and handed out as views into it, valid until the next read; only a line
 // longer than that buffer takes memory, so a failure always means that the line was read and
 // dropped.
-
-// The next line of standard input, or std::nullopt once standard input has ended. Standard
-// output is flushed first unless the line is already at hand. Throws Interrupted after a
-// Ctrl-C.
-std::optional<std::string_view> readLine();
 
 // Writes `text` and reads the answer; the prompt is flushed before the read could wait, so
 // the user sees it. What comes after the last line break of `text` is the question, which a

@@ -21,13 +21,11 @@ bool nextField(std::string_view line, std::size_t& at, std::int32_t& field) {
 
 std::optional<Time> readTimeLine(std::string_view line) {
   std::size_t at = 0;
-  std::int32_t hours = 0;
-  std::int32_t minutes = 0;
-  std::int32_t seconds = 0;
-  if (!nextField(line, at, hours) || !nextField(line, at, minutes) ||
-      !nextField(line, at, seconds)) {
-    return std::nullopt;
+  std::int32_t fields[3] = {};  // hours, minutes, seconds
+  for (std::int32_t& field : fields) {  // one call site, so that the scan is inlined
+    if (!nextField(line, at, field)) return std::nullopt;
   }
+  const auto [hours, minutes, seconds] = fields;
   const std::int64_t total =
       std::int64_t{hours} * 3600 + std::int64_t{minutes} * 60 + std::int64_t{seconds};
   if (total < std::numeric_limits<std::int32_t>::min() ||

@@ -5,12 +5,13 @@
 #include <cerrno>
 #include <csignal>
 
+volatile std::sig_atomic_t pendingInterrupt = 0;
+
 namespace {
 
 constexpr int kTerminationSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 
 volatile sig_atomic_t requested = 0;         // the signal that came to end the process, or 0
-volatile sig_atomic_t interrupted = 0;       // a Ctrl-C not yet taken
 volatile sig_atomic_t sigintInterrupts = 0;  // SIGINT interrupts commands, at a terminal
 volatile sig_atomic_t continued = 0;         // SIGCONT came and no wait has seen it yet
 void (*redrawOnContinue)() = nullptr;
@@ -19,7 +20,7 @@ extern "C" void noteContinued(int) { continued = 1; }
 
 extern "C" void noteSignal(int signal) {
   if (signal == SIGINT && sigintInterrupts != 0) {
-    interrupted = 1;
+    pendingInterrupt = 1;
   } else {
     requested = signal;
   }
@@ -74,14 +75,6 @@ void endIfTerminationRequested() {
   ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
   ::raise(signal);
   // Not reached: the default action of each of these signals ends the process.
-}
-
-bool interruptRequested() { return interrupted != 0; }
-
-bool takeInterrupt() {
-  if (interrupted == 0) return false;
-  interrupted = 0;
-  return true;
 }
 
 bool waitUntilReady(int descriptor, short events) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <csignal>
+
 // The signals that end a process when nobody handles them: SIGHUP, SIGINT, SIGQUIT and SIGTERM.
 // Their handlers only note that one came. Whoever is between two steps that must not be cut
 // apart (an export between its temporary file and the rename) looks at the note, puts things
@@ -23,10 +25,18 @@ bool terminationRequested();
 // SIGQUIT); otherwise returns at once.
 void endIfTerminationRequested();
 
+// A Ctrl-C not yet taken; set by the signal handler. Read through the two below, which are
+// inline, as every line read asks.
+extern volatile std::sig_atomic_t pendingInterrupt;
+
 // Whether a Ctrl-C has asked for the command in progress to be abandoned.
-bool interruptRequested();
+inline bool interruptRequested() { return pendingInterrupt != 0; }
 // The same, taking the request: true once for each Ctrl-C.
-bool takeInterrupt();
+inline bool takeInterrupt() {
+  if (pendingInterrupt == 0) return false;
+  pendingInterrupt = 0;
+  return true;
+}
 
 // Calls `redraw` when the process is continued (SIGCONT: `fg` after Ctrl-Z) while it waits to
 // read, so that whoever asked can show the pending question again; null: nobody. A

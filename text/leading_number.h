@@ -38,10 +38,13 @@ inline ScannedNumber scanNumber(std::string_view text, std::size_t from) {
   using scanning::isDigit;
   ScannedNumber number;
   std::size_t at = from;
-  while (at < text.size() && isBlank(text[at])) ++at;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-    number.negative = text[at] == '-';
-    ++at;
+  // Most numbers start with their first digit: blanks and a sign are looked for only if not.
+  if (at < text.size() && !isDigit(text[at])) {
+    while (at < text.size() && isBlank(text[at])) ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+      number.negative = text[at] == '-';
+      ++at;
+    }
   }
   const std::size_t digits = at;
   // Beyond the largest value the magnitude stays there; below a tenth of it no digit can
