@@ -10,19 +10,25 @@ bool PlaylistTitles::taken(std::string_view title) {
 }
 
 const std::string& SelectionListing::catchUp() {
-  if (lines.empty()) lines = "\nSELECT A PLAY LIST: \n";
+  constexpr std::string_view kPrompt = "Option: ";
+  if (lines.empty()) lines = "\nSELECT A PLAY LIST: \nOption: ";
+  // The new lines go before the question. No line is ever listed in part.
+  lines.resize(lines.size() - kPrompt.size());
   for (; known < playlists.size(); ++known) {
     char position[24];  // the number, then the rest
     const char* end = std::to_chars(position, position + sizeof position, known).ptr;
-    const std::size_t before = lines.size();
+    const std::string_view title = playlists[known]->titleText();
+    const auto digits = static_cast<std::size_t>(end - position);
     try {
-      lines.append(position, static_cast<std::size_t>(end - position))
-          .append(" - ")
-          .append(playlists[known]->titleText()) += '\n';
+      // Room for the line and the question after it, first: should there be none, nothing
+      // has changed, and the room taken last time still holds the question.
+      lines.reserve(lines.size() + digits + 3 + title.size() + 1 + kPrompt.size());
     } catch (...) {
-      lines.resize(before);  // no line is ever listed in part
+      lines += kPrompt;
       throw;
     }
+    lines.append(position, digits).append(" - ").append(title) += '\n';
   }
+  lines += kPrompt;  // into room reserved for it
   return lines;
 }

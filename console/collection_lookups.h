@@ -33,8 +33,8 @@ class PlaylistTitles {
   FlatHashIndex<std::uint32_t, TitleAt, 0xFFFFFFFFU> index;
 };
 
-// The selection prompt's heading and listing, a line "position - title" for each playlist,
-// as one text.
+// What the selection prompt shows: its heading, a line "position - title" for each playlist and
+// the question, as one text.
 class SelectionListing {
  public:
   explicit SelectionListing(const Playlists& playlists) : playlists(playlists) {}

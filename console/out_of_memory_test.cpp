@@ -251,7 +251,7 @@ TEST(SelectionListingOutOfMemory, NoLineIsEverListedInPart) {
   Playlist third("Third " + longTitle);
   const Playlists playlists = {&first, &second, &third};
   const std::string whole = "\nSELECT A PLAY LIST: \n0 - First " + longTitle + "\n1 - Second " +
-                            longTitle + "\n2 - Third " + longTitle + "\n";
+                            longTitle + "\n2 - Third " + longTitle + "\nOption: ";
   for (long long failAt = 1;; ++failAt) {
     SCOPED_TRACE(testing::Message() << "allocation " << failAt << " fails");
     SelectionListing listing(playlists);

@@ -13,19 +13,20 @@ constexpr std::uint32_t kNoPosition = 4294967295U;
 }  // namespace
 
 std::optional<std::uint32_t> selectPlaylist(const Playlists& playlists, SelectionListing& listing) {
-  show(listing.text());  // the heading and every playlist in one write
+  std::string_view question = listing.text();  // the heading, every playlist and the question
   for (;;) {
     std::optional<std::string_view> tempOption;
     try {
-      tempOption = promptForLine("Option: ");
+      tempOption = promptForLine(question);
     } catch (const std::bad_alloc&) {
       // The answer was too long to hold and is gone; the next line answers the same question.
       reportOutOfMemory();
+      question = "Option: ";
       continue;
     }
     if (!tempOption) return std::nullopt;
     const std::uint32_t option = leadingNumber(*tempOption, kNoPosition);
     if (option < playlists.size()) return option;
-    show("Error: Invalid playlist.\n");
+    question = "Error: Invalid playlist.\nOption: ";
   }
 }

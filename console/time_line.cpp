@@ -21,7 +21,7 @@ bool nextField(std::string_view line, std::size_t& at, std::int32_t& field) {
 
 std::optional<Time> readTimeLine(std::string_view line) {
   std::size_t at = 0;
-  std::int32_t fields[3] = {};  // hours, minutes, seconds
+  std::int32_t fields[3] = {};          // hours, minutes, seconds
   for (std::int32_t& field : fields) {  // one call site, so that the scan is inlined
     if (!nextField(line, at, field)) return std::nullopt;
   }

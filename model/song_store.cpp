@@ -57,18 +57,17 @@ constexpr std::size_t kLaidOutBlockNodes = std::size_t{1} << 18;  // 16 MiB of n
 constexpr std::size_t kLaidOutChunkBytes = std::size_t{16} << 20;
 
 template <typename T>
-T* SongStore::Pieces<T>::take(std::size_t count, std::size_t fresh) {
-  if (static_cast<std::size_t>(end - next) < count) {
-    std::size_t following = next == nullptr ? 0 : current + 1;
-    while (following < pieces.size() && pieces[following].size < count) ++following;
-    if (following == pieces.size()) takeAhead(std::max(count, fresh), false);
-    current = following;
-    next = pieces[current].start.get();
-    end = next + pieces[current].size;
+void SongStore::Pieces<T>::moveOn(std::size_t count, std::size_t first, std::size_t largest) {
+  std::size_t following = next == nullptr ? 0 : current + 1;
+  while (following < pieces.size() && pieces[following].size < count) ++following;
+  if (following == pieces.size()) {
+    const std::size_t grown =
+        pieces.empty() ? first : std::max(first, std::min(largest, 2 * pieces.back().size));
+    takeAhead(std::max(count, grown), false);
   }
-  T* const at = next;
-  next += count;
-  return at;
+  current = following;
+  next = pieces[current].start.get();
+  end = next + pieces[current].size;
 }
 
 // A lay-out reads its nodes in any order and writes forward; page faults taken among those
@@ -87,15 +86,13 @@ void SongStore::Pieces<T>::takeAhead(std::size_t size, bool touched) {
 SongNode* SongStore::make(std::string_view title, std::string_view artist, Time runtime,
                           std::uint64_t titleHash) {
   const std::size_t bytes = title.size() + artist.size();
-  SongNode* const node = blocks.take(
-      1, std::min(kLargestBlockNodes, std::max(kFirstBlockNodes, blocks.lastSize() * 2)));
+  SongNode* const node = blocks.take(1, kFirstBlockNodes, kLargestBlockNodes);
   // A song without text still points at some text, as every string's data does.
   static constexpr char kNoText[] = "";
   const char* text = kNoText;
   if (bytes != 0) {
     // Should this fail, the node taken above stays unused, and nothing else changes.
-    char* const at = chunks.take(
-        bytes, std::min(kLargestChunkBytes, std::max(kFirstChunkBytes, chunks.lastSize() * 2)));
+    char* const at = chunks.take(bytes, kFirstChunkBytes, kLargestChunkBytes);
     UNPOISON(at, bytes);
     std::memcpy(at, title.data(), title.size());
     std::memcpy(at + title.size(), artist.data(), artist.size());

@@ -46,14 +46,21 @@ class SongStore {
   class Pieces {
    public:
     // Room for `count` items in a row: where the last ones ended, or else at the start of the
-    // next piece taken ahead, or else of a new piece of `fresh` items, at least `count`.
-    T* take(std::size_t count, std::size_t fresh);
+    // next piece taken ahead, or else of a new piece, at least `count` items, twice the last
+    // piece or `first`, but no more than `largest` unless `count` needs it.
+    T* take(std::size_t count, std::size_t first, std::size_t largest) {
+      if (static_cast<std::size_t>(end - next) < count) moveOn(count, first, largest);
+      T* const at = next;
+      next += count;
+      return at;
+    }
     // Adds a piece of `size` items after all the others. `touched`: every page is written
     // once before any is used (song_store.cpp says why).
     void takeAhead(std::size_t size, bool touched);
-    std::size_t lastSize() const { return pieces.empty() ? 0 : pieces.back().size; }
 
    private:
+    void moveOn(std::size_t count, std::size_t first, std::size_t largest);
+
     struct GiveBack {
       void operator()(T* piece) const { ::operator delete(static_cast<void*>(piece)); }
     };
