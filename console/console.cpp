@@ -127,15 +127,6 @@ std::optional<std::string_view> promptForLine(std::string_view text) {
 
 std::string prompt(std::string_view text) { return std::string(promptForLine(text).value_or("")); }
 
-std::string_view promptReadingOn(std::string_view text, bool& dropped) {
-  try {
-    return promptForLine(text).value_or("");
-  } catch (const std::bad_alloc&) {
-    dropped = true;
-    return {};
-  }
-}
-
 void promptReadingOn(std::string_view text, std::string& answer, bool& dropped) {
   const std::string_view line = promptReadingOn(text, dropped);
   try {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <new>
 #include <optional>
 #include <streambuf>
 #include <string>
@@ -67,7 +68,14 @@ std::string prompt(std::string_view text);
 // As promptForLine, for a command that reads all its answers before it judges any: the end of
 // input, or a dropped line, gives an empty answer, a dropped line sets `dropped`, and the
 // command reads on.
-std::string_view promptReadingOn(std::string_view text, bool& dropped);
+inline std::string_view promptReadingOn(std::string_view text, bool& dropped) {
+  try {
+    return promptForLine(text).value_or("");
+  } catch (const std::bad_alloc&) {
+    dropped = true;
+    return {};
+  }
+}
 // The same, with the answer copied into `answer`, whose room is used again.
 void promptReadingOn(std::string_view text, std::string& answer, bool& dropped);
 

@@ -1,6 +1,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstddef>
+#include <cstdlib>
 #include <iostream>
 #include <new>
 
@@ -32,6 +34,18 @@ int main() {
   // decides the rest from whether each is a terminal. Static, not on the stack: under a tight
   // memory limit the stack may not be able to grow by their 128 KiB, and a stack that cannot
   // grow ends the process with no word to anyone.
+  // Under a limit so tight that the runtime's own start-up allocations failed, its reserve
+  // for exceptions failed with them, and a bad_alloc could not even be thrown: say so here,
+  // without one, and end.
+  if (void* probe = std::malloc(std::size_t{128} << 10)) {
+    std::free(probe);
+  } else {
+    constexpr char kMessage[] = "Error: Not enough memory.\n";
+    const ssize_t ignored = ::write(STDOUT_FILENO, kMessage, sizeof kMessage - 1);
+    static_cast<void>(ignored);
+    return 0;
+  }
+
   const Console::Terminals terminals = Console::Terminals::ofStandardStreams();
   static DescriptorSource input(STDIN_FILENO);
   static DescriptorSink output(STDOUT_FILENO, terminals.output);

@@ -22,7 +22,9 @@
 //   the message follows the loading line;
 // - in main, around everything: when not even the menu can be reached, the message is
 //   written (the console's buffers are static, so writing needs no memory) and the program
-//   ends with status 0.
+//   ends with status 0. Before that, main makes sure that the allocator has any room at all:
+//   without it the runtime's own reserve for thrown exceptions is missing too, and the first
+//   bad_alloc would end the process; it writes the message without one and ends.
 
 // Ctrl-C at a terminal follows the same roads: the console's reads throw Interrupted
 // (console/console.h) after one, output is dropped until then (platform/descriptor_sink.h), and

@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/test_util.h"
 
@@ -234,7 +235,14 @@ TEST_F(StandardStreams, ClosedOutputIsNeverTakenByTheExportFile) {
 TEST_F(StandardStreams, StartsOrSaysWhyUnderAnyMemoryLimit) {
   std::ofstream(folder / "in") << "1\n0\n0\n";
   int ran = 0;
-  for (rlim_t limit = 1 << 20; limit <= (24U << 20); limit += 128 << 10) {
+  rlim_t firstLoaded = 0;
+  // Every limit from 1 MiB to 24 MiB in 128 KiB steps, and then in 4 KiB steps the 1 MiB after
+  // the first at which the libraries could be loaded: the narrow band where the runtime's own
+  // start-up allocations fail lies there.
+  std::vector<rlim_t> limits;
+  for (rlim_t limit = 1 << 20; limit <= (24U << 20); limit += 128 << 10) limits.push_back(limit);
+  for (std::size_t i = 0; i < limits.size(); ++i) {
+    const rlim_t limit = limits[i];
     SCOPED_TRACE(std::to_string(limit) + " bytes of address space");
     const auto prepare = files("in", "out");
     const int status = finish(start([&] {
@@ -247,6 +255,12 @@ TEST_F(StandardStreams, StartsOrSaysWhyUnderAnyMemoryLimit) {
     if (WEXITSTATUS(status) == 127) {  // the loader could not map the program's libraries
       ASSERT_EQ("", output);
       continue;
+    }
+    if (firstLoaded == 0) {
+      firstLoaded = limit;
+      for (rlim_t fine = limit - (128 << 10); fine < limit + (1 << 20); fine += 4 << 10) {
+        limits.push_back(fine);
+      }
     }
     ASSERT_EQ(0, WEXITSTATUS(status));
     ASSERT_TRUE(output.empty() || output.compare(0, 5, "Loadi") == 0 ||
