@@ -18,18 +18,22 @@ Sessions:
                  unkeyed std::hash (MurmurHash2-64 with its fixed seed, whose steps can be
                  undone), then find each and exit
   titles N       the same with ordinary 16-byte titles: collide's yardstick
+  adds N         not timed: the instructions one add command costs, counted by callgrind
+                 (valgrind), over N adds into a second playlist with the output thrown away,
+                 less a session that only exits
 
     [REPEATS=3] bench/session_benchmark.py PROGRAM [SESSION ...]
-        SESSION is library:N, playlists:P, create:P, collide:N or titles:N
+        SESSION is library:N, playlists:P, create:P, collide:N, titles:N or adds:N
         (default: library:10000 library:100000 library:1000000 playlists:10000
-                  create:10000 create:100000); each runs REPEATS times, and the medians of
-        its times and of its floor's are reported
+                  create:10000 create:100000 adds:10000); each timed one runs REPEATS times,
+        and the medians of its times and of its floor's are reported
 """
 
 import bisect
 import os
 import random
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -144,6 +148,38 @@ def titles_session(count, rng, colliding):
     return lines
 
 
+def adds_session(count):
+    lines = ["7", "Second"]
+    for i in range(count):
+        lines += ["8", "1", f"Title {i:05d} of a song", f"Artist {i % 100}", f"0 3 {i % 60}"]
+    return lines
+
+
+def instructions(program, stdin_path, cwd):
+    """Instructions the program executes on this input, counted by callgrind."""
+    with open(stdin_path, "rb") as stdin:
+        result = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
+                                 program], cwd=cwd, stdin=stdin, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, text=True, check=True)
+    return int(re.search(r"refs:\s+([\d,]+)", result.stderr).group(1).replace(",", ""))
+
+
+def count_adds(program, count):
+    if shutil.which("valgrind") is None:
+        print(f"adds:{count:<11} skipped: valgrind is not installed", flush=True)
+        return
+    with tempfile.TemporaryDirectory(dir=os.getcwd()) as folder:
+        write_starter(folder)
+        adds, exit_only = os.path.join(folder, "adds.in"), os.path.join(folder, "exit.in")
+        with open(adds, "w") as out:
+            out.write("\n".join(adds_session(count) + ["0"]) + "\n")
+        with open(exit_only, "w") as out:
+            out.write("0\n")
+        spent = instructions(program, adds, folder) - instructions(program, exit_only, folder)
+        print(f"adds:{count:<11} {spent / count:8.0f} instructions per add command (callgrind)",
+              flush=True)
+
+
 def timed_run(command, stdin_path, stdout_path, cwd):
     """Wall time in seconds. The child is timed by itself: no wrapper runs inside the measured
     span, for the program or for its floor."""
@@ -217,10 +253,13 @@ def main():
     program = os.path.abspath(sys.argv[1])
     repeats = int(os.environ.get("REPEATS", "3"))
     sessions = sys.argv[2:] or ["library:10000", "library:100000", "library:1000000",
-                                "playlists:10000", "create:10000", "create:100000"]
+                                "playlists:10000", "create:10000", "create:100000", "adds:10000"]
     times = {}
     for session in sessions:
         kind, size = session.split(":")
+        if kind == "adds":
+            count_adds(program, int(size))
+            continue
         times[(kind, int(size))] = run(program, kind, int(size), repeats)
     for (kind, size), seconds in times.items():
         larger = (kind, size * 10)
