@@ -30,13 +30,13 @@ namespace {
 // Has the kernel fault in every page of [start, start + size) in one call where it can, and
 // writes zeros over it where it cannot.
 void touchAll(void* start, std::size_t size) {
-  const auto first = reinterpret_cast<std::uintptr_t>(start);
-  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const std::uintptr_t from = (first + page - 1) & ~(page - 1);
-  const std::uintptr_t to = (first + size) & ~(page - 1);
 #if defined(MADV_POPULATE_WRITE)
-  if (to > from && ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0) {
-    return;
+  // madvise takes whole pages: the part of the piece from its first page boundary on.
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t skip = (page - reinterpret_cast<std::uintptr_t>(start) % page) % page;
+  if (size > skip + page) {
+    char* const from = static_cast<char*>(start) + skip;
+    if (::madvise(from, (size - skip) / page * page, MADV_POPULATE_WRITE) == 0) return;
   }
 #endif
   std::memset(start, 0, size);
