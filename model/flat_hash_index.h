@@ -13,10 +13,12 @@
 // array with linear probing, so a lookup usually touches one slot and then the key. The index
 // stores no keys: `KeyOf` gives a value's key from wherever the caller keeps it, and a value's
 // key must not change while the value is in the index. `kFree` is never a stored value.
+// `KeyOf` is a private base rather than a member, so that an empty one takes no room: a
+// playlist holds an index, and a session may hold a hundred thousand playlists.
 template <typename Value, typename KeyOf, Value kFree>
-class FlatHashIndex {
+class FlatHashIndex : private KeyOf {
  public:
-  explicit FlatHashIndex(KeyOf keyOf = KeyOf()) : keyOf(std::move(keyOf)) {}
+  explicit FlatHashIndex(KeyOf keyOf = KeyOf()) : KeyOf(std::move(keyOf)) {}
 
   // What find hashes a key to; worked out once, it serves for finding the key in many indexes.
   // Keyed, so that keys cannot be chosen to collide (model/keyed_hash.h).
@@ -112,7 +114,8 @@ class FlatHashIndex {
     }
   }
 
-  KeyOf keyOf;
+  std::string_view keyOf(Value value) const { return static_cast<const KeyOf&>(*this)(value); }
+
   std::vector<Slot> slots;  // empty, or a power of two in size, at most three quarters full
   std::size_t count = 0;
 };

@@ -83,8 +83,16 @@ void SongStore::Pieces<T>::takeAhead(std::size_t size, bool touched) {
   pieces.push_back(Piece{std::unique_ptr<T, GiveBack>(piece), size});
 }
 
+SongStore::Held& SongStore::hold() {
+  if (!held) held = std::make_unique<Held>();
+  return *held;
+}
+
 SongNode* SongStore::make(std::string_view title, std::string_view artist, Time runtime,
                           std::uint64_t titleHash) {
+  Held& store = hold();
+  Pieces<SongNode>& blocks = store.blocks;
+  Pieces<char>& chunks = store.chunks;
   const std::size_t bytes = title.size() + artist.size();
   SongNode* const node = blocks.take(1, kFirstBlockNodes, kLargestBlockNodes);
   // A song without text still points at some text, as every string's data does.
@@ -100,13 +108,17 @@ SongNode* SongStore::make(std::string_view title, std::string_view artist, Time 
   }
   UNPOISON(node, sizeof *node);
   *node = SongNode{text, title.size(), artist.size(), runtime, titleHash, nullptr, nullptr};
-  ++live;
-  liveText += bytes;
-  longestText = std::max(longestText, bytes);
+  ++store.live;
+  store.liveText += bytes;
+  store.longestText = std::max(store.longestText, bytes);
   return node;
 }
 
 void SongStore::reserve(std::size_t nodes, std::size_t textBytes, std::size_t longest) {
+  if (nodes == 0) return;
+  Held& store = hold();
+  Pieces<SongNode>& blocks = store.blocks;
+  Pieces<char>& chunks = store.chunks;
   // A failure may leave new pieces unused, but every node as it was.
   for (std::size_t room = 0; room < nodes;) {
     const std::size_t size = std::min(kLaidOutBlockNodes, nodes - room);
@@ -125,9 +137,9 @@ void SongStore::reserve(std::size_t nodes, std::size_t textBytes, std::size_t lo
 }
 
 void SongStore::release(SongNode* node) {
-  --live;
-  ++released;
-  liveText -= node->titleLength + node->artistLength;
+  --held->live;
+  ++held->released;
+  held->liveText -= node->titleLength + node->artistLength;
   if (node->titleLength + node->artistLength != 0) {
     POISON(node->text, node->titleLength + node->artistLength);
   }

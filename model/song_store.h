@@ -35,10 +35,10 @@ class SongStore {
   // Takes back a node made here. Never allocates.
   void release(SongNode* node);
 
-  std::size_t liveNodes() const { return live; }
-  std::size_t holes() const { return released; }
-  std::size_t liveTextBytes() const { return liveText; }
-  std::size_t longestTextBytes() const { return longestText; }
+  std::size_t liveNodes() const { return held ? held->live : 0; }
+  std::size_t holes() const { return held ? held->released : 0; }
+  std::size_t liveTextBytes() const { return held ? held->liveText : 0; }
+  std::size_t longestTextBytes() const { return held ? held->longestText : 0; }
 
  private:
   // Storage taken in pieces and handed out in order; pieces taken ahead wait their turn.
@@ -74,10 +74,16 @@ class SongStore {
     T* end = nullptr;
   };
 
-  Pieces<SongNode> blocks;
-  Pieces<char> chunks;
-  std::size_t live = 0;
-  std::size_t released = 0;
-  std::size_t liveText = 0;
-  std::size_t longestText = 0;
+  struct Held {
+    Pieces<SongNode> blocks;
+    Pieces<char> chunks;
+    std::size_t live = 0;
+    std::size_t released = 0;
+    std::size_t liveText = 0;
+    std::size_t longestText = 0;
+  };
+  // Made with the first song: a playlist that never holds one costs a pointer.
+  Held& hold();
+
+  std::unique_ptr<Held> held;
 };
