@@ -22,7 +22,7 @@ class PlaylistTitles {
 
  private:
   struct TitleAt {
-    const Playlists* playlists;
+    const Playlists* playlists = nullptr;
     std::string_view operator()(std::uint32_t position) const {
       return (*playlists)[position]->titleText();
     }

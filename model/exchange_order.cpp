@@ -114,7 +114,7 @@ struct KeyGroups {
 constexpr std::uint32_t kNoGroup = 0xFFFFFFFFU;
 
 struct GroupKeyOf {
-  const std::vector<std::string>* keys;
+  const std::vector<std::string>* keys = nullptr;
   std::string_view operator()(std::uint32_t group) const { return (*keys)[group]; }
 };
 

@@ -91,16 +91,14 @@ SongStore::Held& SongStore::hold() {
 SongNode* SongStore::make(std::string_view title, std::string_view artist, Time runtime,
                           std::uint64_t titleHash) {
   Held& store = hold();
-  Pieces<SongNode>& blocks = store.blocks;
-  Pieces<char>& chunks = store.chunks;
   const std::size_t bytes = title.size() + artist.size();
-  SongNode* const node = blocks.take(1, kFirstBlockNodes, kLargestBlockNodes);
+  SongNode* const node = store.blocks.take(1, kFirstBlockNodes, kLargestBlockNodes);
   // A song without text still points at some text, as every string's data does.
   static constexpr char kNoText[] = "";
   const char* text = kNoText;
   if (bytes != 0) {
     // Should this fail, the node taken above stays unused, and nothing else changes.
-    char* const at = chunks.take(bytes, kFirstChunkBytes, kLargestChunkBytes);
+    char* const at = store.chunks.take(bytes, kFirstChunkBytes, kLargestChunkBytes);
     UNPOISON(at, bytes);
     std::memcpy(at, title.data(), title.size());
     std::memcpy(at + title.size(), artist.data(), artist.size());
@@ -131,7 +129,7 @@ void SongStore::reserve(std::size_t nodes, std::size_t textBytes, std::size_t lo
     return;
   }
   // Texts are never split, so each piece may leave up to a longest text's room unused.
-  for (std::size_t held = 0; held < textBytes; held += kLaidOutChunkBytes - longest) {
+  for (std::size_t placed = 0; placed < textBytes; placed += kLaidOutChunkBytes - longest) {
     chunks.takeAhead(kLaidOutChunkBytes, true);
   }
 }
