@@ -13,8 +13,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
+
+#include "tests/test_util.h"
 
 namespace {
 
@@ -195,15 +196,10 @@ class Console {
 
 class ConsoleSession : public testing::TestWithParam<Link> {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/catalogue-pty-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    folder = pattern;
-    std::filesystem::copy_file(STARTER_FILE, folder / "Metal.txt");
-  }
-  void TearDown() override { std::filesystem::remove_all(folder); }
+  void SetUp() override { std::filesystem::copy_file(STARTER_FILE, folder / "Metal.txt"); }
 
-  std::filesystem::path folder;
+  const TemporaryFolder scratch;
+  const std::filesystem::path folder = scratch.path();
 };
 
 TEST_P(ConsoleSession, EveryPromptShowsBeforeTheProgramWaits) {
@@ -241,9 +237,8 @@ TEST_P(ConsoleSession, EveryPromptShowsBeforeTheProgramWaits) {
 // the screen) or a tab are shown at a terminal with '?' for each such byte, and kept raw
 // everywhere else: in the catalogue, the export and output that is no terminal.
 TEST(ScreenSafety, ControlBytesInTextsNeverReachTheTerminalAsCommands) {
-  char pattern[] = "/tmp/catalogue-pty-XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(pattern));
-  const std::filesystem::path folder = pattern;
+  const TemporaryFolder scratch;
+  const std::filesystem::path& folder = scratch.path();
   const std::string title = "Evil\x1b]0;pwned\x07\tTitle";
   const std::string artist = "Band\x1b[2J\xc2\x9b";
   {
@@ -271,30 +266,21 @@ TEST(ScreenSafety, ControlBytesInTextsNeverReachTheTerminalAsCommands) {
     console.type("0\n");
     EXPECT_EQ(0, console.exitCode());
   }
-  std::ifstream exported(folder / "out.txt", std::ios::binary);
-  const std::string file((std::istreambuf_iterator<char>(exported)),
-                         std::istreambuf_iterator<char>());
-  std::filesystem::remove_all(folder);
-  EXPECT_EQ("List:\tMetal\t0:1:0\n" + title + "\n" + artist + "\n60\n\n", file);
+  EXPECT_EQ("List:\tMetal\t0:1:0\n" + title + "\n" + artist + "\n60\n\n",
+            readFile(folder / "out.txt"));
 }
 
 // Ctrl-C at a terminal abandons the command in progress and brings the menu back; the
 // program goes on, and nothing the abandoned command was typed changes the catalogue.
 class AtATerminal : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/catalogue-pty-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    folder = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(folder); }
-
   void starter(const std::string& text) const {
     std::ofstream(folder / "Metal.txt", std::ios::binary) << text;
   }
 
   static constexpr const char* kMenuPrompt = "0 - Exit\r\nOption: ";
-  std::filesystem::path folder;
+  const TemporaryFolder scratch;
+  const std::filesystem::path folder = scratch.path();
 };
 
 TEST_F(AtATerminal, CtrlCAtAPromptOfACommandDropsTheCommand) {

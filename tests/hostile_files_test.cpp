@@ -54,9 +54,6 @@ struct Options {
 class HostileFiles : public testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/catalogue-hostile-XXXXXX";
-    ASSERT_NE(nullptr, ::mkdtemp(name));
-    folder = name;
     ASSERT_EQ(0, ::chmod(folder.c_str(), 0755));
     work = folder / "work";
     ASSERT_EQ(0, ::mkdir(work.c_str(), 0755));
@@ -66,8 +63,7 @@ class HostileFiles : public testing::Test {
     if (appendOnly && std::system(("chattr -a '" + work.string() + "' 2>/dev/null").c_str()) != 0) {
       ADD_FAILURE() << "chattr -a failed on " << work;
     }
-    ::chmod(work.c_str(), 0755);
-    std::filesystem::remove_all(folder);
+    ::chmod(work.c_str(), 0755);  // so that the folder can be removed
   }
 
   static bool root() { return ::geteuid() == 0; }
@@ -77,16 +73,12 @@ class HostileFiles : public testing::Test {
     std::ofstream(folder / "stdin", std::ios::binary) << input;
     const std::string in = (folder / "stdin").string();
     const std::string out = (folder / "stdout").string();
-    const std::string cwd = work.string();
-    const pid_t child = ::fork();
-    if (child == 0) {
+    return startProgram(CATALOGUE_BINARY, work, [&] {
       const int inFile = ::open(in.c_str(), O_RDONLY);
       const int outFile = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int null = ::open("/dev/null", O_WRONLY);
       const rlimit size{options.fileSizeLimit, options.fileSizeLimit};
       const rlimit noCore{0, 0};
-      if (inFile < 0 || outFile < 0 || null < 0 || ::dup2(inFile, 0) < 0 ||
-          ::dup2(outFile, 1) < 0 || ::dup2(null, 2) < 0 || ::chdir(cwd.c_str()) != 0 ||
+      if (inFile < 0 || outFile < 0 || ::dup2(inFile, 0) < 0 || ::dup2(outFile, 1) < 0 ||
           ::setrlimit(RLIMIT_FSIZE, &size) != 0 || ::setrlimit(RLIMIT_CORE, &noCore) != 0) {
         ::_exit(126);
       }
@@ -94,10 +86,7 @@ class HostileFiles : public testing::Test {
           (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0)) {
         ::_exit(126);
       }
-      ::execl(CATALOGUE_BINARY, CATALOGUE_BINARY, static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    return child;
+    });
   }
 
   static int finish(pid_t child) {
@@ -135,7 +124,21 @@ class HostileFiles : public testing::Test {
     return ::stat(path.c_str(), &status) == 0 ? status.st_uid : static_cast<uid_t>(-1);
   }
 
-  std::filesystem::path folder;
+  // Exports the session `songs` as kUser into out.txt, which must then hold exactly that
+  // export, still belong to `owner` and be the only name in the folder.
+  void exportAsUserInPlace(const std::string& songs, uid_t owner) {
+    const std::string expected = exportOf(songs);
+    Options user;
+    user.asUser = true;
+    EXPECT_NE(std::string::npos,
+              run(songs + "9\nout.txt\n0\n", user).find("All play lists written to file.\n"));
+    EXPECT_EQ(expected, readFile(work / "out.txt"));
+    EXPECT_EQ(owner, ownerOf(work / "out.txt"));
+    EXPECT_EQ("out.txt ", namesIn(work));
+  }
+
+  const TemporaryFolder scratch;
+  const std::filesystem::path folder = scratch.path();
   std::filesystem::path work;  // the program's working directory
   bool appendOnly = false;
 };
@@ -157,29 +160,14 @@ TEST_F(HostileFiles, AFolderThatTakesNoNewFileUnderAFileSizeLimitKeepsTheOldFile
   EXPECT_EQ("out.txt ", namesIn(work));
 
   // Without the limit the file is written where it is, and stays the user's.
-  Options user;
-  user.asUser = true;
-  const std::string expected = exportOf(songs);
-  EXPECT_NE(std::string::npos,
-            run(songs + "9\nout.txt\n0\n", user).find("All play lists written to file.\n"));
-  EXPECT_EQ(expected, readFile(work / "out.txt"));
-  EXPECT_EQ(kUser, ownerOf(work / "out.txt"));
-  EXPECT_EQ("out.txt ", namesIn(work));
+  exportAsUserInPlace(songs, kUser);
 }
 
 TEST_F(HostileFiles, AnotherUsersWritableFileInAStickyFolderIsWritten) {
   SKIP_UNLESS_ROOT();
   ASSERT_EQ(0, ::chmod(work.c_str(), 01777));
   writeOld("out.txt", kOther, 0666);
-  const std::string songs = addSongs(10 << 10);
-  const std::string expected = exportOf(songs);
-  Options user;
-  user.asUser = true;
-  EXPECT_NE(std::string::npos,
-            run(songs + "9\nout.txt\n0\n", user).find("All play lists written to file.\n"));
-  EXPECT_EQ(expected, readFile(work / "out.txt"));
-  EXPECT_EQ(kOther, ownerOf(work / "out.txt"));
-  EXPECT_EQ("out.txt ", namesIn(work));
+  exportAsUserInPlace(addSongs(10 << 10), kOther);
 }
 
 TEST_F(HostileFiles, AnotherUsersFileKeepsItsOwnerGroupAclAndAttributes) {

@@ -34,29 +34,22 @@ struct Outcome {
 
 class ResourceLimitsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/catalogue-limits-XXXXXX";
-    ASSERT_NE(nullptr, ::mkdtemp(name));
-    folder = name;
-    std::ofstream(folder / "Metal.txt") << "Song\nBand\n60\n";
-  }
-  void TearDown() override { std::filesystem::remove_all(folder); }
+  void SetUp() override { std::ofstream(folder / "Metal.txt") << "Song\nBand\n60\n"; }
 
   // Runs the program in the scratch folder on `input`, under `limit` for `resource`.
   Outcome run(const std::string& input, int resource, rlim_t limit) const {
     std::ofstream(folder / "stdin", std::ios::binary) << input;
-    const pid_t child = ::fork();
-    if (child == 0) {
+    const std::string in = (folder / "stdin").string();
+    const std::string out = (folder / "stdout").string();
+    const pid_t child = startProgram(CATALOGUE_BINARY, folder, [&] {
       const rlimit bound{limit, limit};
-      const int in = ::open((folder / "stdin").c_str(), O_RDONLY);
-      const int out = ::open((folder / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in < 0 || out < 0 || ::chdir(folder.c_str()) != 0 || ::dup2(in, 0) < 0 ||
-          ::dup2(out, 1) < 0 || ::setrlimit(resource, &bound) != 0) {
+      const int inFile = ::open(in.c_str(), O_RDONLY);
+      const int outFile = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (inFile < 0 || outFile < 0 || ::dup2(inFile, 0) < 0 || ::dup2(outFile, 1) < 0 ||
+          ::setrlimit(resource, &bound) != 0) {
         ::_exit(126);
       }
-      ::execl(CATALOGUE_BINARY, CATALOGUE_BINARY, static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    });
     Outcome outcome;
     const int status = waitWithin(child, std::chrono::seconds(60));
     if (status == -1) {
@@ -68,7 +61,8 @@ class ResourceLimitsTest : public testing::Test {
     return outcome;
   }
 
-  std::filesystem::path folder;
+  const TemporaryFolder scratch;
+  const std::filesystem::path folder = scratch.path();
 };
 
 constexpr rlim_t kMemory = 64 << 20;  // address space: the program's own few MiB and some room

@@ -36,25 +36,13 @@ const char kStart[] =
 class StandardStreams : public testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/catalogue-streams-XXXXXX";
-    ASSERT_NE(nullptr, ::mkdtemp(name));
-    folder = name;
     std::ofstream(folder / "Metal.txt") << "Paranoid\nBlack Sabbath\n168\nOne\nMetallica\n446\n";
   }
-  void TearDown() override { std::filesystem::remove_all(folder); }
 
   // Starts the program in the scratch folder; `prepare` runs in the child just before, to set
   // up its descriptors. Standard error is dropped.
   pid_t start(const std::function<void()>& prepare) const {
-    const pid_t child = ::fork();
-    if (child == 0) {
-      const int null = ::open("/dev/null", O_WRONLY);
-      if (null < 0 || ::dup2(null, 2) < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
-      prepare();
-      ::execl(CATALOGUE_BINARY, CATALOGUE_BINARY, static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    return child;
+    return startProgram(CATALOGUE_BINARY, folder, prepare);
   }
 
   // The child's wait status; a child still running after 30 s is killed and fails the test.
@@ -81,7 +69,8 @@ class StandardStreams : public testing::Test {
     return readFile(folder / "reference-out");
   }
 
-  std::filesystem::path folder;
+  const TemporaryFolder scratch;
+  const std::filesystem::path folder = scratch.path();
 };
 
 bool exitedWithZero(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }

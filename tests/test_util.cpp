@@ -1,6 +1,8 @@
 #include "tests/test_util.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -45,21 +47,42 @@ int waitWithin(pid_t child, std::chrono::seconds limit) {
   return status;
 }
 
-ScratchFolder::ScratchFolder() : previous(std::filesystem::current_path()) {
+TemporaryFolder::TemporaryFolder() {
   std::string name = (std::filesystem::temp_directory_path() / "catalogue-test-XXXXXX").string();
   if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   folder = name;
-  std::filesystem::current_path(folder);
+}
+
+TemporaryFolder::~TemporaryFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+
+ScratchFolder::ScratchFolder() : previous(std::filesystem::current_path()) {
+  std::filesystem::current_path(folder.path());
 }
 
 ScratchFolder::~ScratchFolder() {
   std::error_code ignored;
   std::filesystem::current_path(previous, ignored);
-  std::filesystem::remove_all(folder, ignored);
 }
 
 void ScratchFolder::wipe() const {
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
     std::filesystem::remove_all(entry.path());
   }
+}
+
+pid_t startProgram(const char* program, const std::filesystem::path& folder,
+                   const std::function<void()>& prepare) {
+  const std::string cwd = folder.string();  // made before the fork: the child only calls
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null < 0 || ::dup2(null, 2) < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(126);
+    prepare();
+    ::execl(program, program, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return child;
 }
