@@ -48,17 +48,14 @@ Console::~Console() {
 
 namespace {
 
-// Both below are used by a prompt and each call made for the menu, so they sit where the
-// compiler can fold them into their callers.
+// The two below serve show() and promptForLine(); here in one unit, the compiler folds them
+// into the prompt, which every command goes through several times.
 
 void putOut(std::string_view text) {
-  if (active == nullptr) {  // no console: the stream as it stands
-    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-    return;
-  }
   std::streambuf* const out = std::cout.rdbuf();
   out->sputn(text.data(), static_cast<std::streamsize>(text.size()));
-  if (active->terminals().output) out->pubsync();  // a terminal shows every write at once
+  // A terminal shows every write at once.
+  if (active != nullptr && active->terminals().output) out->pubsync();
 }
 
 // The next line of standard input, or std::nullopt once it has ended. Standard output is

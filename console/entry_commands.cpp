@@ -4,7 +4,6 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "console/console.h"
 #include "console/time_line.h"

@@ -81,22 +81,19 @@ void Playlist::copySongsTo(Playlist& destination) const {
   SongNode* const lastBefore = destination.tail;
   const std::int32_t countBefore = destination.songCount;
   const Time totalBefore = destination.totalRuntime;
-  // The destination's index is read in no order: the slot of the title eight songs on is
-  // fetched while this one is looked up.
-  constexpr int kAhead = 8;
-  const SongNode* ahead = head;
-  for (int step = 0; step < kAhead && ahead != nullptr; ++step) ahead = ahead->next;
   try {
-    walkChain(head, [&destination, &ahead](const SongNode* node) {
-      if (ahead != nullptr) {
-        destination.index.prefetch(ahead->titleHash);
-        ahead = ahead->next;
-      }
-      // A title already there is skipped without a word, and without copying the song.
-      if (destination.index.find(node->titleText(), node->titleHash) == nullptr) {
-        destination.append(node->titleText(), node->artistText(), node->runtime, node->titleHash);
-      }
-    });
+    walkChain(
+        head,
+        [&destination](const SongNode* node) {
+          // A title already there is skipped without a word, and without copying the song.
+          if (destination.index.find(node->titleText(), node->titleHash) == nullptr) {
+            destination.append(node->titleText(), node->artistText(), node->runtime,
+                               node->titleHash);
+          }
+        },
+        // The destination's index is read in no order: the slots of the titles ahead are
+        // fetched while this one is looked up.
+        [&destination](const SongNode* ahead) { destination.index.prefetch(ahead->titleHash); });
   } catch (...) {
     // All or nothing: the songs appended so far go again.
     destination.cutAfter(lastBefore);

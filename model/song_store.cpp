@@ -49,12 +49,12 @@ constexpr std::size_t kLargestBlockNodes = 4096;
 constexpr std::size_t kFirstChunkBytes = 512;
 constexpr std::size_t kLargestChunkBytes = std::size_t{256} * 1024;
 
-}  // namespace
-
 // A lay-out takes its room in pieces small enough to come from the allocator's own heap, so
 // that the memory one lay-out frees serves the next (platform/memory_reuse.h).
 constexpr std::size_t kLaidOutBlockNodes = std::size_t{1} << 18;  // 16 MiB of nodes
 constexpr std::size_t kLaidOutChunkBytes = std::size_t{16} << 20;
+
+}  // namespace
 
 template <typename T>
 void SongStore::Pieces<T>::moveOn(std::size_t count, std::size_t first, std::size_t largest) {
@@ -115,22 +115,20 @@ SongNode* SongStore::make(std::string_view title, std::string_view artist, Time 
 void SongStore::reserve(std::size_t nodes, std::size_t textBytes, std::size_t longest) {
   if (nodes == 0) return;
   Held& store = hold();
-  Pieces<SongNode>& blocks = store.blocks;
-  Pieces<char>& chunks = store.chunks;
   // A failure may leave new pieces unused, but every node as it was.
   for (std::size_t room = 0; room < nodes;) {
     const std::size_t size = std::min(kLaidOutBlockNodes, nodes - room);
-    blocks.takeAhead(size, true);
+    store.blocks.takeAhead(size, true);
     room += size;
   }
   if (textBytes == 0) return;
   if (textBytes + longest <= kLaidOutChunkBytes || 2 * longest > kLaidOutChunkBytes) {
-    chunks.takeAhead(textBytes, true);  // one piece holds them all, end to end
+    store.chunks.takeAhead(textBytes, true);  // one piece holds them all, end to end
     return;
   }
   // Texts are never split, so each piece may leave up to a longest text's room unused.
   for (std::size_t placed = 0; placed < textBytes; placed += kLaidOutChunkBytes - longest) {
-    chunks.takeAhead(kLaidOutChunkBytes, true);
+    store.chunks.takeAhead(kLaidOutChunkBytes, true);
   }
 }
 
