@@ -24,7 +24,8 @@ Console::Console(std::streambuf& in, std::streambuf& out, Terminals terminals)
   std::cin.clear();
   std::cout.clear();
   std::cin.tie(nullptr);  // flushing before a read is readLine's to decide
-  lines.readFrom(&in);
+  // At a terminal, Ctrl-D ends the input for one read only: the user is still there.
+  lines.readFrom(&in, /*endIsFinal=*/!answer.input);
   if (answer.output) {
     std::cout << std::unitbuf;
   } else {
@@ -82,6 +83,8 @@ std::optional<std::string_view> readLine() {
 }  // namespace
 
 void show(std::string_view text) { putOut(text); }
+
+bool inputIsATerminal() { return active != nullptr && active->terminals().input; }
 
 namespace {
 

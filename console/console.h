@@ -11,7 +11,8 @@
 // to `out`, and it alone knows whether each is a terminal and what follows from that:
 // - output is flushed before every read that could wait (readLine below), and at a terminal
 //   every line as soon as it is written (std::unitbuf, which BlockWriter heeds as well);
-// - at an input terminal, Ctrl-C abandons the command in progress (Interrupted, below);
+// - at an input terminal, Ctrl-C abandons the command in progress (Interrupted, below), and
+//   an end of input (Ctrl-D) is the end of one read only: the next read waits for the user;
 // - at an output terminal, the prompt a read waits on is shown again when the program is
 //   continued after a stop (Ctrl-Z, then fg).
 // That no text can command the terminal is the output buffer's own business
@@ -48,6 +49,10 @@ class Interrupted : public std::exception {
   const char* what() const noexcept override { return "interrupted"; }
 };
 
+// Whether standard input is a terminal: a person at a keyboard, who may type Ctrl-D or a
+// stray Enter and still be there to answer.
+bool inputIsATerminal();
+
 // Console input is read one whole line at a time: everything up to the line feed, which is
 // consumed and dropped. Nothing is trimmed, a carriage return included, and there is no length
 // limit but memory: a line too long to hold is read to its end and dropped, and std::bad_alloc
@@ -59,7 +64,7 @@ class Interrupted : public std::exception {
 // Writes `text` and reads the answer; the prompt is flushed before the read could wait, so
 // the user sees it. What comes after the last line break of `text` is the question, which a
 // terminal shows again after a stop.
-// Once standard input has ended the answer is std::nullopt.
+// Once standard input has ended the answer is std::nullopt; at a terminal, for this read only.
 std::optional<std::string_view> promptForLine(std::string_view text);
 
 // As promptForLine, where the end of input counts as an empty answer, kept as a string.

@@ -7,14 +7,15 @@
 #include "files/export_writer.h"
 #include "platform/signals.h"
 
-void writePlaylistsToFile(Playlists& playlists, ExportFileSystem& files) {
+bool writePlaylistsToFile(Playlists& playlists, ExportFileSystem& files) {
   std::cout << "\nWRITE PLAY LISTS TO FILE\n";
   const std::string filename = prompt("Filename: ");
   if (filename.empty()) {
     std::cout << "Error: Empty filename.\n";
-    return;
+    return false;
   }
-  const bool written = exportPlaylists(playlists, filename, files);
+  bool toRegularFile = false;
+  const bool written = exportPlaylists(playlists, filename, files, &toRegularFile);
   // A signal that stopped the export now ends the process, with the old file as it was. A
   // Ctrl-C at a terminal stopped it like any failure, and is taken here, so that the message
   // shows.
@@ -25,4 +26,5 @@ void writePlaylistsToFile(Playlists& playlists, ExportFileSystem& files) {
   } else {
     std::cout << "Error: Cannot write file.\n";
   }
+  return written && toRegularFile;
 }

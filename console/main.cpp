@@ -47,7 +47,7 @@ int main() {
   }
 
   const Console::Terminals terminals = Console::Terminals::ofStandardStreams();
-  static DescriptorSource input(STDIN_FILENO);
+  static DescriptorSource input(STDIN_FILENO, /*endIsFinal=*/!terminals.input);
   static DescriptorSink output(STDOUT_FILENO, terminals.output);
   const Console console(input, output, terminals);
   try {

@@ -31,10 +31,12 @@ struct Session {
   ExportFileSystem& files;
   PlaylistTitles titles{playlists};
   SelectionListing listing{playlists};
+  // The catalogue's change tally when it was last saved: loaded, or exported to a file.
+  std::uint64_t savedTally = 0;
 };
 
 // Each runner returns false when standard input ended at a selection prompt, which ends the
-// session at once, as the choice 0 would.
+// session as the choice 0 would.
 using Runner = bool (*)(Session& session);
 
 // Commands that work on one playlist: the loop asks for it first.
@@ -62,7 +64,9 @@ bool newPlaylist(Session& session) {
 }
 
 bool exportEverything(Session& session) {
-  writePlaylistsToFile(session.playlists, session.files);
+  if (writePlaylistsToFile(session.playlists, session.files)) {
+    session.savedTally = changeTally(session.playlists);
+  }
   return true;
 }
 
@@ -116,20 +120,59 @@ std::string_view menuScreen(std::size_t playlistCount) {
   return screen;
 }
 
-// The choice typed at the menu, or std::nullopt when memory ran out before one could be read:
-// the menu is then shown again.
-std::optional<std::int32_t> askForChoice(const Playlists& playlists) {
+// What was typed at the menu: an option, where 0 asks for the end of the session.
+struct Choice {
+  std::int32_t option = 0;
+  bool endOfInput = false;  // the 0 came from the end of standard input
+};
+
+// The choice typed at the menu, or std::nullopt when memory ran out before one could be read
+// or Ctrl-C was typed: the menu is then shown again.
+std::optional<Choice> askForChoice(const Playlists& playlists) {
   try {
     // A line without a number, the end of input included, reads as 0 and so ends the session;
     // a number beyond 32 bits reads as the nearest bound and so shows the menu again.
     const std::string_view screen = menuScreen(playlists.size());
-    return leadingNumber<std::int32_t>(promptForLine(screen).value_or(""), 0);
+    const std::optional<std::string_view> line = promptForLine(screen);
+    if (!line) return Choice{0, true};
+    return Choice{leadingNumber<std::int32_t>(*line, 0), false};
   } catch (const std::bad_alloc&) {
     reportOutOfMemory();
     return std::nullopt;
   } catch (const Interrupted&) {
     std::cout << '\n';  // Ctrl-C at the menu: the menu again, on a line of its own
     return std::nullopt;
+  }
+}
+
+// Whether `answer` is y or yes, in any case.
+bool isYes(std::string_view answer) {
+  constexpr std::string_view kYes = "yes";
+  if (answer.size() != 1 && answer.size() != kYes.size()) return false;
+  for (std::size_t i = 0; i < answer.size(); ++i) {
+    if ((answer[i] | 0x20) != kYes[i]) return false;  // ASCII letters: | 0x20 is lower case
+  }
+  return true;
+}
+
+// Whether the session may end now that it was asked to. A person at a terminal is one stray
+// key (Enter, a letter, Ctrl-D) away from that, so unsaved changes are never dropped there
+// without asking; only y or yes ends it then, and the end of input once more. Not at a
+// terminal, or with nothing unsaved, the session ends at once.
+bool mayEnd(const Session& session, bool afterEndOfInput) {
+  if (!inputIsATerminal() || changeTally(session.playlists) == session.savedTally) return true;
+  try {
+    // Ctrl-D leaves the cursor after the prompt it answered; the question takes a line of its own.
+    if (afterEndOfInput) show("\n");
+    const std::optional<std::string_view> answer =
+        promptForLine("Changes since the last export (option 9) will be lost. Exit? (y/n): ");
+    return !answer || isYes(*answer);
+  } catch (const std::bad_alloc&) {
+    reportOutOfMemory();
+    return false;
+  } catch (const Interrupted&) {
+    show("\n");
+    return false;
   }
 }
 
@@ -156,11 +199,18 @@ bool runCommand(Session& session, const MenuOption& option, CommandObserver* obs
 // The menu loop and the end of the session: every playlist deleted, in position order.
 void runMenu(Session& session, CommandObserver* observer) {
   for (;;) {
-    const std::optional<std::int32_t> choice = askForChoice(session.playlists);
+    const std::optional<Choice> choice = askForChoice(session.playlists);
     if (!choice) continue;
-    if (*choice == 0) break;
-    if (*choice < 1 || *choice > kOptionCount) continue;  // shown again, without a word
-    if (!runCommand(session, kMenu[*choice - 1], observer)) break;
+    if (choice->option == 0) {
+      if (mayEnd(session, choice->endOfInput)) break;
+      continue;
+    }
+    if (choice->option < 1 || choice->option > kOptionCount) continue;  // again, without a word
+    // A command ends early only when standard input ended at its playlist question; if the
+    // session goes on, the command is abandoned.
+    if (!runCommand(session, kMenu[choice->option - 1], observer) && mayEnd(session, true)) {
+      break;
+    }
   }
   for (Playlist* playlist : session.playlists) delete playlist;
   std::cout.flush();
@@ -178,6 +228,7 @@ void runSession(Load load, ExportFileSystem& files, CommandObserver* observer) {
     std::cout.flush();
     return;
   }
+  session.savedTally = changeTally(session.playlists);  // the starter file holds all of it
   runMenu(session, observer);
 }
 

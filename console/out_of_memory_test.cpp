@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -112,6 +113,7 @@ class CheckingObserver : public CommandObserver {
   void beforeCommand(const Playlists& playlists) override {
     const Paused paused;
     before = snapshot(playlists);
+    tallyBefore = changeTally(playlists);
     ++commands;
   }
   void afterCommand(const Playlists& playlists, bool outOfMemory) override {
@@ -120,10 +122,14 @@ class CheckingObserver : public CommandObserver {
       EXPECT_TRUE(playlist->isConsistent())
           << "command " << commands << ", " << playlist->getTitle();
     }
+    const std::string after = snapshot(playlists);
     if (outOfMemory) {
       ++abandoned;
-      EXPECT_EQ(before, snapshot(playlists)) << "command " << commands << " changed the catalogue";
+      EXPECT_EQ(before, after) << "command " << commands << " changed the catalogue";
     }
+    // What is unsaved is judged by the tally: it must move exactly when the catalogue did.
+    EXPECT_EQ(before != after, changeTally(playlists) != tallyBefore)
+        << "command " << commands << ": the change tally disagrees with the catalogue";
   }
 
   int commands = 0;
@@ -131,6 +137,7 @@ class CheckingObserver : public CommandObserver {
 
  private:
   std::string before;
+  std::uint64_t tallyBefore = 0;
 };
 
 const std::filesystem::path kSessions = SESSIONS_DIR;

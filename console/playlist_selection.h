@@ -10,6 +10,7 @@
 // typed, which it returns. A line without a number, a number of 2^32 or more and a position
 // with no playlist are refused alike ("Error: Invalid playlist.") and only the prompt is
 // repeated; so is an answer too long to hold in memory ("Error: Not enough memory."). Returns
-// std::nullopt once standard input has ended: the session is then over.
+// std::nullopt once standard input has ended: the caller then ends the session, as the menu's
+// choice 0 does.
 // The listing comes from `listing`, which is kept for the collection.
 std::optional<std::uint32_t> selectPlaylist(const Playlists& playlists, SelectionListing& listing);

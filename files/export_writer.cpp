@@ -22,19 +22,26 @@ bool writeOther(const Playlists& playlists, ExportFileSystem& files, Descriptor&
 }  // namespace
 
 bool exportPlaylists(const Playlists& playlists, const std::string& filename,
-                     ExportFileSystem& files) {
+                     ExportFileSystem& files, bool* toRegularFile) {
+  bool regular = false;
+  if (toRegularFile == nullptr) toRegularFile = &regular;
+  *toRegularFile = false;
   // A NUL byte cannot be part of a file name; opening the name cut short at it would write to
   // a file the user never named.
   if (filename.find('\0') != std::string::npos) return false;
   // The name is opened once and what it leads to is judged from that descriptor. Non-blocking,
   // so that a FIFO nobody reads fails at once instead of waiting for a reader.
   const int opened = files.open(filename, O_WRONLY | O_NONBLOCK | O_NOCTTY, 0);
-  if (opened == -ENOENT) return writeNewFile(playlists, filename, files);
+  if (opened == -ENOENT) {
+    *toRegularFile = true;
+    return writeNewFile(playlists, filename, files);
+  }
   if (opened < 0) return false;
   Descriptor file(files, opened);
   struct stat status {};
   if (files.status(file.get(), status) < 0) return false;
   if (!S_ISREG(status.st_mode)) return writeOther(playlists, files, file);
+  *toRegularFile = true;
 
   // The file itself: for a symlink, the one it finally leads to, checked to be the one opened.
   // A symlink whose target cannot be worked out is never replaced by a file of its own.

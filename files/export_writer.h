@@ -25,5 +25,7 @@
 // A name holding a NUL byte is refused: no file could have it. A signal that asks the process
 // to end stops the export and puts everything back; the caller then lets the signal end the
 // process. When memory runs out, std::bad_alloc comes out with nothing changed.
+// `toRegularFile`, where given, tells whether the name led to a regular file, new or old, which
+// keeps what is written there; a device, a FIFO or a terminal may keep nothing.
 bool exportPlaylists(const Playlists& playlists, const std::string& filename,
-                     ExportFileSystem& files);
+                     ExportFileSystem& files, bool* toRegularFile = nullptr);

@@ -1,6 +1,7 @@
 #include "model/playlist.h"
 
 #include <new>
+#include <numeric>
 #include <utility>
 
 #include "model/chain_walk.h"
@@ -43,6 +44,7 @@ bool Playlist::addSong(std::string_view songTitle, std::string_view artist, Time
   const std::uint64_t hash = TitleIndex::hashOf(songTitle);
   if (index.find(songTitle, hash) != nullptr) return false;
   append(songTitle, artist, runtime, hash);
+  ++changeCount;
   return true;
 }
 
@@ -72,6 +74,7 @@ bool Playlist::removeSong(std::string wanted) {  // NOLINT(performance-unnecessa
   // is worked out in 64 bits, so a total beyond 32 bits stays exact.
   totalRuntime = Time::fromExactSeconds(totalRuntime.exactSeconds() - node->runtime.exactSeconds());
   store.release(node);
+  ++changeCount;
   reclaimHoles();
   return true;
 }
@@ -101,6 +104,7 @@ void Playlist::copySongsTo(Playlist& destination) const {
     destination.totalRuntime = totalBefore;
     throw;
   }
+  if (destination.songCount != countBefore) ++destination.changeCount;
 }
 
 void Playlist::cutAfter(SongNode* last) {
@@ -116,7 +120,9 @@ void Playlist::cutAfter(SongNode* last) {
 }
 
 void Playlist::arrange(const std::vector<SongNode*>& sorted) {
-  if (store.holes() == 0 && isChainOrder(sorted)) return;  // already laid out as asked
+  const bool inOrder = isChainOrder(sorted);
+  if (!inOrder) ++changeCount;  // whether laid out or relinked, the order is the new one
+  if (inOrder && store.holes() == 0) return;  // already laid out as asked
   try {
     layOut(sorted);
   } catch (const std::bad_alloc&) {
@@ -202,4 +208,11 @@ bool Playlist::isConsistent() const {
          index.size() == static_cast<std::size_t>(count) &&
          store.liveNodes() == static_cast<std::size_t>(count) &&
          totalRuntime.exactSeconds() == seconds;
+}
+
+std::uint64_t changeTally(const Playlists& playlists) {
+  return std::accumulate(playlists.begin(), playlists.end(), std::uint64_t{playlists.size()},
+                         [](std::uint64_t tally, const Playlist* playlist) {
+                           return tally + playlist->getChangeCount();
+                         });
 }

@@ -58,6 +58,11 @@ class Playlist {
   Time getTotalRuntime() const { return totalRuntime; }
   const SongNode* getHead() const { return head; }
   const SongNode* getTail() const { return tail; }
+  // How often the songs or their order have changed: every song added, removed or copied in,
+  // every sort that moved a song. It only grows, and only by an operation that changed
+  // something (one that failed, or changed nothing, leaves it), so a count kept from earlier
+  // tells whether anything has changed since.
+  std::uint64_t getChangeCount() const { return changeCount; }
 
   // Whether every promise above holds: links both ways, head and tail, songCount, the title
   // index and totalRuntime (exactly the sum of the songs' times). For tests.
@@ -84,6 +89,7 @@ class Playlist {
 
   std::string title;
   std::int32_t songCount = 0;
+  std::uint64_t changeCount = 0;
   Time totalRuntime;
   SongNode* head = nullptr;
   SongNode* tail = nullptr;
@@ -95,3 +101,8 @@ class Playlist {
 // The session's playlists, owned by the menu loop. Entries are only ever appended, so a
 // playlist's position, counted from 0, is the number the user types for it all session long.
 using Playlists = std::vector<Playlist*>;
+
+// A tally of every change to the collection: each playlist made, and each change to any
+// playlist's songs or their order. It only grows, so a tally kept from earlier tells whether
+// anything has changed since.
+std::uint64_t changeTally(const Playlists& playlists);

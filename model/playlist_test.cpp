@@ -135,6 +135,48 @@ TEST(PlaylistTest, CopyAppendsOnlyMissingTitlesAsIndependentCopies) {
   EXPECT_TRUE(destination.hasSong("A"));
 }
 
+// The change tally moves exactly when the songs or their order do, so that a tally kept at a
+// save tells whether anything is unsaved.
+TEST(PlaylistTest, TheChangeTallyMovesExactlyWhenSomethingChanges) {
+  const struct {
+    const char* name;
+    void (*step)(Playlists& playlists);
+    bool changes;
+  } kSteps[] = {
+      {"a song added", [](Playlists& p) { p[0]->addSong(song("D")); }, true},
+      {"a title already there", [](Playlists& p) { p[0]->addSong(song("A")); }, false},
+      {"a song removed", [](Playlists& p) { p[0]->removeSong("A"); }, true},
+      {"a title not there", [](Playlists& p) { p[0]->removeSong("A"); }, false},
+      {"a sort that moves songs", [](Playlists& p) { p[0]->sortByTitle(); }, true},
+      {"the same sort again", [](Playlists& p) { p[0]->sortByTitle(); }, false},
+      {"a sort by artist that moves songs", [](Playlists& p) { p[0]->sortByArtist(); }, true},
+      {"the same sort by artist again", [](Playlists& p) { p[0]->sortByArtist(); }, false},
+      {"a playlist made", [](Playlists& p) { p.push_back(new Playlist("Two")); }, true},
+      {"songs copied in", [](Playlists& p) { p[0]->copySongsTo(*p[1]); }, true},
+      {"a copy that finds every title there", [](Playlists& p) { p[0]->copySongsTo(*p[1]); },
+       false},
+      {"a copy out of an empty playlist",
+       [](Playlists& p) {
+         p.push_back(new Playlist("Empty"));
+         const std::uint64_t before = changeTally(p);
+         p[2]->copySongsTo(*p[0]);
+         EXPECT_EQ(before, changeTally(p));
+       },
+       true},
+  };
+  Playlists playlists{new Playlist("One")};
+  // Artists in the opposite order of the titles, so that each sort moves every song.
+  for (const char* title : {"C", "B", "A"}) playlists[0]->addSong(Song(title, "Z", Time(1)));
+  playlists[0]->addSong(Song("E", "A", Time(1)));
+  for (const auto& step : kSteps) {
+    SCOPED_TRACE(step.name);
+    const std::uint64_t before = changeTally(playlists);
+    step.step(playlists);
+    EXPECT_EQ(step.changes, changeTally(playlists) != before);
+  }
+  for (const Playlist* playlist : playlists) delete playlist;
+}
+
 TEST(PlaylistTest, AccessorsHandOutCopies) {
   Song original("Title", "Artist", Time(1, 2, 3));
   std::string title = original.getTitle();

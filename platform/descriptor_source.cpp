@@ -7,7 +7,8 @@
 
 #include "platform/signals.h"
 
-DescriptorSource::DescriptorSource(int descriptor) : descriptor(descriptor) {
+DescriptorSource::DescriptorSource(int descriptor, bool endIsFinal)
+    : descriptor(descriptor), endIsFinal(endIsFinal) {
   setg(buffer.data(), buffer.data(), buffer.data());
 }
 
@@ -22,6 +23,7 @@ DescriptorSource::int_type DescriptorSource::underflow() {
       return traits_type::to_int_type(buffer[0]);
     }
     if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (got == 0 && !endIsFinal) return traits_type::eof();  // Ctrl-D: this read's end only
     ended = true;  // the end, or a failure that no second try mends
   }
   return traits_type::eof();

@@ -9,10 +9,12 @@
 // that has nothing yet is waited for, and a read cut short by a signal is tried again unless
 // the signal ends the process (platform/signals.h). A Ctrl-C that asks for the command in
 // progress to be abandoned ends the read at once, as an end of input that lasts only until the
-// interrupt is taken.
+// interrupt is taken. Where the end is not final (a terminal, where Ctrl-D ends the input for
+// one read), the read after an end tries the descriptor again; a failure stays final, and a
+// terminal that has hung up gives the end again at once, so nothing ever waits on it.
 class DescriptorSource : public std::streambuf {
  public:
-  explicit DescriptorSource(int descriptor);
+  explicit DescriptorSource(int descriptor, bool endIsFinal = true);
   DescriptorSource(const DescriptorSource&) = delete;
   DescriptorSource& operator=(const DescriptorSource&) = delete;
 
@@ -21,6 +23,7 @@ class DescriptorSource : public std::streambuf {
 
  private:
   int descriptor;
+  bool endIsFinal;
   bool ended = false;
   std::array<char, 3 << 14> buffer{};  // with the console's line buffer, 64 KiB in all
 };

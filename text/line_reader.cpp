@@ -16,8 +16,9 @@ bool readWholeLine(std::istream& in, std::string& line) {
   throw std::bad_alloc();
 }
 
-void LineReader::readFrom(std::streambuf* from) {
+void LineReader::readFrom(std::streambuf* from, bool finalEnd) {
   source = from;
+  endIsFinal = finalEnd;
   begin = end = 0;
   ended = false;
 }
@@ -36,7 +37,7 @@ void LineReader::dropWaiting() {
 bool LineReader::refill() {
   if (ended || source == nullptr) return false;
   if (std::char_traits<char>::eq_int_type(source->sgetc(), std::char_traits<char>::eof())) {
-    ended = true;  // sgetc is where a read waits, and where the end shows
+    ended = endIsFinal;  // sgetc is where a read waits, and where the end shows
     return false;
   }
   const auto ready = std::max<std::streamsize>(1, source->in_avail());

@@ -18,11 +18,13 @@ bool readWholeLine(std::istream& in, std::string& line);
 // The same lines from a stream buffer, through a buffer of its own: a line is found with one
 // search and handed out as a view into that buffer, so reading it neither copies nor
 // allocates unless it is longer than the buffer. Once the input has ended it stays ended
-// until `dropWaiting`, as a stream's end-of-file state does until it is cleared.
+// until `dropWaiting`, as a stream's end-of-file state does until it is cleared; unless the end
+// is not final, as at a terminal, where Ctrl-D ends the input for one read: the read after it
+// asks the source again.
 class LineReader {
  public:
   // Reads from `source` from now on, forgetting whatever was buffered.
-  void readFrom(std::streambuf* source);
+  void readFrom(std::streambuf* source, bool endIsFinal = true);
 
   // The next line, valid until the next call, or std::nullopt at the end of the input.
   // `beforeWaiting()` is called first whenever the rest of the line is not at hand yet, so
@@ -54,6 +56,7 @@ class LineReader {
   std::size_t begin = 0;  // the buffered bytes not yet handed out lie in [begin, end)
   std::size_t end = 0;
   bool ended = false;
+  bool endIsFinal = true;
   std::string longLine;  // a line that outgrew the buffer
   std::array<char, std::size_t{1} << 14> buffer{};
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -103,6 +104,50 @@ TEST(LineReaderTest, DroppingWhatWaitsForgetsTheBufferAndTheEnd) {
   reader.dropWaiting();  // which drops "later" too, as it was waiting
   source.sputn("last\n", 5);
   EXPECT_EQ("last", reader.next([] {}).value_or("?"));
+}
+
+// Hands out its pieces one per read, as a terminal hands out what was typed; an empty piece
+// is an end of input for that read, as Ctrl-D is, and the reads after it go on.
+class Keyboard : public std::streambuf {
+ public:
+  explicit Keyboard(std::vector<std::string> pieces) : pieces(std::move(pieces)) {}
+
+ protected:
+  int_type underflow() override {
+    if (gptr() != egptr()) return traits_type::to_int_type(*gptr());
+    if (next == pieces.size()) return traits_type::eof();
+    current = pieces[next++];
+    if (current.empty()) return traits_type::eof();
+    setg(current.data(), current.data(), current.data() + current.size());
+    return traits_type::to_int_type(current[0]);
+  }
+
+ private:
+  std::vector<std::string> pieces;
+  std::size_t next = 0;
+  std::string current;
+};
+
+TEST(LineReaderTest, AnEndThatIsNotFinalEndsOneReadOnly) {
+  // Ctrl-D alone, a line, Ctrl-D after half a line (which ends that line), Ctrl-D alone.
+  const std::vector<std::string> typed = {"", "a\n", "half", "", "", "b\n"};
+  const struct {
+    bool endIsFinal;
+    std::vector<std::optional<std::string>> reads;
+  } kCases[] = {
+      {false, {std::nullopt, "a", "half", std::nullopt, "b", std::nullopt}},
+      {true, {std::nullopt, std::nullopt}},  // the first end is for good
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.endIsFinal);
+    Keyboard keyboard(typed);
+    LineReader reader;
+    reader.readFrom(&keyboard, c.endIsFinal);
+    for (const std::optional<std::string>& expected : c.reads) {
+      const std::optional<std::string_view> line = reader.next([] {});
+      EXPECT_EQ(expected, line ? std::optional<std::string>(*line) : std::nullopt);
+    }
+  }
 }
 
 }  // namespace
