@@ -96,4 +96,34 @@ TEST(ConsoleTest, ElsewhereOutputGathersUntilAReadCouldWait) {
   EXPECT_EQ(3, std::count(text.begin(), text.end(), '|'));  // three prompts: menu, select, menu
 }
 
+// Whether the end asks about unsaved changes is decided by the input alone: a person types at
+// a terminal, whatever the output is; a script's input ends the session as it always has.
+TEST(ConsoleTest, OnlyInputAtATerminalAsksBeforeUnsavedChangesAreDropped) {
+  const char* const kQuestion =
+      "Changes since the last export (option 9) will be lost. Exit? (y/n): ";
+  const struct {
+    Console::Terminals terminals;
+    int questions;
+  } kCases[] = {{{true, false}, 2}, {{true, true}, 2}, {{false, true}, 0}, {{false, false}, 0}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.terminals.input << c.terminals.output);
+    std::istringstream starter("One\nBand\n60\n");
+    TypedLines typed({"7", "Mine", "0", "no", "0", "y", "1"});
+    FlushMarking output;
+    PosixFileSystem files;
+    {
+      const Console console(typed, output, c.terminals);
+      runCatalogue(starter, files);
+    }
+    std::size_t questions = 0;
+    for (std::size_t at = output.text.find(kQuestion); at != std::string::npos;
+         at = output.text.find(kQuestion, at + 1)) {
+      ++questions;
+    }
+    EXPECT_EQ(c.questions, static_cast<int>(questions)) << output.text;
+    // The session ended where it was let: the line after the last answer is never read.
+    EXPECT_EQ(std::string::npos, output.text.find("SELECT A PLAY LIST")) << output.text;
+  }
+}
+
 }  // namespace

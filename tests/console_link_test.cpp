@@ -10,10 +10,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "tests/test_util.h"
 
@@ -27,11 +31,12 @@ enum class Link { kTerminal, kPipes, kTerminalThroughRlwrap };
 
 class Console {
  public:
-  Console(const std::filesystem::path& folder, Link link) {
+  // `ignoringHangUp`: started as nohup starts a program, with SIGHUP ignored.
+  Console(const std::filesystem::path& folder, Link link, bool ignoringHangUp = false) {
     if (link == Link::kPipes) {
       startOnPipes(folder);
     } else {
-      startOnTerminal(folder, link == Link::kTerminalThroughRlwrap);
+      startOnTerminal(folder, link == Link::kTerminalThroughRlwrap, ignoringHangUp);
     }
   }
   ~Console() {
@@ -89,6 +94,22 @@ class Console {
     }
   }
 
+  // Closes the terminal's other side, as a window closed or a line dropped would.
+  void hangUp() {
+    close(output);
+    input = output = -1;
+  }
+
+  // How often `part` shows since the last answer.
+  int count(const std::string& part) const {
+    int found = 0;
+    for (std::size_t at = screen.find(part); at != std::string::npos;
+         at = screen.find(part, at + 1)) {
+      ++found;
+    }
+    return found;
+  }
+
   // Waits for the program to end and gives its exit code, or -1 if it does not end in time.
   int exitCode() {
     const auto deadline = std::chrono::steady_clock::now() + kPromptWait;
@@ -116,7 +137,8 @@ class Console {
   }
 
  private:
-  void startOnTerminal(const std::filesystem::path& folder, bool throughRlwrap) {
+  void startOnTerminal(const std::filesystem::path& folder, bool throughRlwrap,
+                       bool ignoringHangUp) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
     const std::string terminal = ptsname(master);
@@ -129,7 +151,11 @@ class Console {
       if (slave < 0) _exit(127);
       const winsize size{24, 80, 0, 0};
       ioctl(slave, TIOCSWINSZ, &size);
-      if (throughRlwrap) setenv("TERM", "dumb", 1);
+      if (throughRlwrap) {
+        setenv("TERM", "dumb", 1);
+        setenv("RLWRAP_HOME", folder.c_str(), 1);  // its history stays in the test's folder
+      }
+      if (ignoringHangUp) signal(SIGHUP, SIG_IGN);
       run(folder, slave, slave, master, throughRlwrap);
     }
     input = output = master;
@@ -176,6 +202,7 @@ class Console {
 
   // False once the deadline passes or the program has closed the terminal.
   bool readSome(std::chrono::steady_clock::time_point deadline) {
+    if (output < 0) return false;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
@@ -377,6 +404,255 @@ TEST_F(AtATerminal, UnderRlwrapEveryPromptShowsBeforeTheProgramWaits) {
   console.type("0\r");
   EXPECT_EQ(0, console.exitCode());
 }
+
+// Unsaved work at a terminal: every way the menu can be asked to end, once a playlist has been
+// made and not exported, asks first; only y, yes or another end of input end the program.
+constexpr const char* kExitQuestion =
+    "Changes since the last export (option 9) will be lost. Exit? (y/n): ";
+
+struct WayOut {
+  const char* name;
+  const char* keys;
+  bool atPlaylistQuestion;  // typed at option 1's playlist question, not at the menu
+};
+const WayOut kWaysOut[] = {
+    {"EmptyLine", "\r", false}, {"Letters", "quit\r", false},
+    {"Zero", "0\r", false},     {"ArrowKeyThenEnter", "\x1b[A\r", false},
+    {"CtrlD", "\x04", false},   {"CtrlDAtAPlaylistQuestion", "\x04", true},
+};
+
+struct ExitAnswer {
+  const char* name;
+  const char* keys;
+  bool ends;
+};
+const ExitAnswer kExitAnswers[] = {
+    {"y", "y\r", true},
+    {"YES", "YES\r", true},
+    {"no", "no\r", false},
+    {"Enter", "\r", false},
+    {"CtrlC", "\x03", false},
+    {"CtrlD", "\x04", true},
+    {"yes_blank", "yes \r", false},
+};
+
+class TerminalExit : public testing::Test {
+ protected:
+  static constexpr const char* kMenuPrompt = "0 - Exit\r\nOption: ";
+
+  void SetUp() override { std::filesystem::copy_file(STARTER_FILE, folder / "Metal.txt"); }
+
+  // Makes a playlist "Mine", which nothing has saved yet.
+  static void makePlaylist(Console& console) {
+    console.type("7\r");
+    ASSERT_TRUE(console.waitFor("Play list title: ")) << console.text();
+    console.type("Mine\r");
+    ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
+  }
+
+  static void exportTo(Console& console, const std::string& name) {
+    console.type("9\r");
+    ASSERT_TRUE(console.waitFor("Filename: ")) << console.text();
+    console.type(name + "\r");
+    ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
+    EXPECT_NE(std::string::npos, console.text().find("All play lists written to file."));
+  }
+
+  // Types the way out; at a playlist question, asks for one first, whose listing ends with
+  // `lastPlaylist`.
+  static void takeWayOut(Console& console, const WayOut& way,
+                         const std::string& lastPlaylist = "1 - Mine") {
+    if (way.atPlaylistQuestion) {
+      console.type("1\r");
+      ASSERT_TRUE(console.waitFor(lastPlaylist + "\r\nOption: ")) << console.text();
+    }
+    console.type(way.keys);
+  }
+
+  // Nothing unsaved any more: the menu's 0 ends the program at once.
+  static void exportAndEnd(Console& console) {
+    exportTo(console, "out.txt");
+    console.type("0\r");
+    EXPECT_EQ(0, console.exitCode());
+    EXPECT_EQ(0, console.count(kExitQuestion)) << console.text();
+  }
+
+  const TemporaryFolder scratch;
+  const std::filesystem::path folder = scratch.path();
+};
+
+class UnsavedAtTheExit : public TerminalExit,
+                         public testing::WithParamInterface<std::tuple<int, int>> {};
+
+TEST_P(UnsavedAtTheExit, AsksOnceAndEndsOnlyOnYes) {
+  const WayOut& way = kWaysOut[std::get<0>(GetParam())];
+  const ExitAnswer& answer = kExitAnswers[std::get<1>(GetParam())];
+  Console console(folder, Link::kTerminal);
+  ASSERT_TRUE(console.started());
+  ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
+  makePlaylist(console);
+  takeWayOut(console, way);
+  // On a line of its own, whether Enter or Ctrl-D (which the terminal does not echo) came first.
+  ASSERT_TRUE(console.waitFor(std::string("\n") + kExitQuestion)) << console.text();
+  EXPECT_EQ(1, console.count(kExitQuestion)) << console.text();
+  console.type(answer.keys);
+  if (answer.ends) {
+    EXPECT_EQ(0, console.exitCode());
+    EXPECT_EQ(std::string::npos, console.text().find("MENU")) << console.text();
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.txt"));
+    return;
+  }
+  // The menu again, with the catalogue as it was, and the unsaved playlist can still be saved.
+  ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
+  EXPECT_NE(std::string::npos, console.text().find("NUMBER OF PLAY LISTS: 2\n"));
+  EXPECT_EQ(std::string::npos, console.text().find("SELECT A PLAY LIST")) << console.text();
+  exportAndEnd(console);
+  EXPECT_NE(std::string::npos, readFile(folder / "out.txt").find("List:\tMine\t0:0:0\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WaysAndAnswers, UnsavedAtTheExit,
+    testing::Combine(testing::Range(0, static_cast<int>(std::size(kWaysOut))),
+                     testing::Range(0, static_cast<int>(std::size(kExitAnswers)))),
+    [](const testing::TestParamInfo<std::tuple<int, int>>& info) {
+      return std::string(kWaysOut[std::get<0>(info.param)].name) + "_" +
+             kExitAnswers[std::get<1>(info.param)].name;
+    });
+
+// With nothing unsaved, from the start or since the last export, every way out ends at once.
+class NothingUnsavedAtTheExit : public TerminalExit,
+                                public testing::WithParamInterface<std::tuple<int, bool>> {};
+
+TEST_P(NothingUnsavedAtTheExit, EndsAtOnce) {
+  const WayOut& way = kWaysOut[std::get<0>(GetParam())];
+  const bool exportedSince = std::get<1>(GetParam());
+  Console console(folder, Link::kTerminal);
+  ASSERT_TRUE(console.started());
+  ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
+  if (exportedSince) {
+    makePlaylist(console);
+    exportTo(console, "out.txt");
+  }
+  takeWayOut(console, way, exportedSince ? "1 - Mine" : "0 - Metal");
+  EXPECT_EQ(0, console.exitCode());
+  EXPECT_EQ(0, console.count(kExitQuestion)) << console.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, NothingUnsavedAtTheExit,
+                         testing::Combine(testing::Range(0, static_cast<int>(std::size(kWaysOut))),
+                                          testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<int, bool>>& info) {
+                           return std::string(kWaysOut[std::get<0>(info.param)].name) +
+                                  (std::get<1>(info.param) ? "_AfterAnExport" : "_FromTheStart");
+                         });
+
+// Only a file keeps an export: after one to a device, the playlists are still unsaved.
+TEST_F(TerminalExit, AnExportToADeviceSavesNothing) {
+  Console console(folder, Link::kTerminal);
+  ASSERT_TRUE(console.started());
+  ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
+  makePlaylist(console);
+  exportTo(console, "/dev/null");
+  console.type("0\r");
+  ASSERT_TRUE(console.waitFor(kExitQuestion)) << console.text();
+  console.type("y\r");
+  EXPECT_EQ(0, console.exitCode());
+}
+
+// A terminal that has gone (the window closed, with SIGHUP ignored as nohup leaves it) gives the
+// end of input on every read: the program ends by itself instead of waiting for an answer.
+TEST_F(TerminalExit, ATerminalThatHungUpEndsTheProgramWithoutWaiting) {
+  Console console(folder, Link::kTerminal, /*ignoringHangUp=*/true);
+  ASSERT_TRUE(console.started());
+  ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
+  makePlaylist(console);
+  console.hangUp();
+  EXPECT_EQ(0, console.exitCode());
+}
+
+// Under rlwrap, which keeps what was typed when Ctrl-C comes and recalls earlier answers with
+// Up, a line the user never meant for the menu reaches it in ordinary ways; each asks first.
+struct RlwrapStep {
+  const char* typed;
+  const char* before;  // shows once the program has answered...
+  const char* prompt;  // ...and the screen ends with this
+};
+struct RlwrapRow {
+  const char* name;
+  std::vector<RlwrapStep> steps;  // after a playlist has been made; the last reaches the menu
+  const char* exported;           // a part of the export after a no
+};
+const RlwrapRow kRlwrapRows[] = {
+    {"HalfTypedTitleKeptAfterCtrlC",
+     {{"8\r", "0 - Metal", "Option: "},
+      {"0\r", "ADD SONG", "Title: "},
+      {"Half typed", "Half typed", "Half typed"},
+      {"\x03", "NUMBER OF PLAY LISTS", "Option: Half typed"},
+      {"1\r", "", ""}},  // the menu reads "Half typed1"
+     "List:\tMetal\t"},
+    {"HalfTypedTimeKeptAfterCtrlC",
+     {{"8\r", "0 - Metal", "Option: "},
+      {"0\r", "ADD SONG", "Title: "},
+      {"T\r", "Artist: ", "Artist: "},
+      {"A\r", "Time (hours", "seconds): "},
+      {"0 3", "0 3", "0 3"},
+      {"\x03", "NUMBER OF PLAY LISTS", "Option: 0 3"},
+      {"8\r", "", ""}},  // the menu reads "0 38": option 0
+     "List:\tMetal\t"},
+    {"UpRecallsTheLastAnswer",
+     {{"8\r", "0 - Metal", "Option: "},
+      {"0\r", "ADD SONG", "Title: "},
+      {"T\r", "Artist: ", "Artist: "},
+      {"A\r", "Time (hours", "seconds): "},
+      {"0 3 45\r", "Song added.", "Option: "},
+      {"\x1b[A", "0 3 45", "Option: 0 3 45"},  // Up
+      {"\r", "", ""}},
+     "T\nA\n225\n"},
+    {"PastedBlockEndingInALineFeed",
+     {{"8\r0\rPasted\rBand\r0 3 45\r", "Song added.", "Option: "}, {"\r", "", ""}},
+     "Pasted\nBand\n225\n"},
+};
+
+class UnsavedUnderRlwrap : public TerminalExit, public testing::WithParamInterface<int> {};
+
+TEST_P(UnsavedUnderRlwrap, AsksBeforeTheLineEndsTheProgram) {
+  if (std::system("command -v rlwrap >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "rlwrap (Debian's rlwrap) is not installed";
+  }
+  const RlwrapRow& row = kRlwrapRows[GetParam()];
+  Console console(folder, Link::kTerminalThroughRlwrap);
+  ASSERT_TRUE(console.started());
+  // rlwrap draws each prompt again as its own; a prompt is there once the text before it is.
+  const auto answer = [&console](const std::string& typed, const std::string& before,
+                                 const std::string& prompt) {
+    console.type(typed);
+    return console.waitForPart(before) && console.waitFor(prompt);
+  };
+  ASSERT_TRUE(answer("", "0 - Exit", "Option: ")) << console.text();
+  ASSERT_TRUE(answer("7\r", "CREATE PLAY LIST", "title: ")) << console.text();
+  ASSERT_TRUE(answer("Mine\r", "Play list added.", "Option: ")) << console.text();
+  for (const RlwrapStep& step : row.steps) {
+    if (*step.before == '\0') {
+      ASSERT_TRUE(answer(step.typed, kExitQuestion, "(y/n): ")) << console.text();
+    } else {
+      ASSERT_TRUE(answer(step.typed, step.before, step.prompt)) << console.text();
+    }
+  }
+  ASSERT_TRUE(answer("n\r", "NUMBER OF PLAY LISTS: 2", "Option: ")) << console.text();
+  ASSERT_TRUE(answer("9\r", "WRITE PLAY LISTS", "Filename: ")) << console.text();
+  ASSERT_TRUE(answer("out.txt\r", "All play lists written", "Option: ")) << console.text();
+  console.type("0\r");
+  EXPECT_EQ(0, console.exitCode());
+  const std::string exported = readFile(folder / "out.txt");
+  EXPECT_NE(std::string::npos, exported.find("List:\tMine\t0:0:0\n")) << exported;
+  EXPECT_NE(std::string::npos, exported.find(row.exported)) << exported;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, UnsavedUnderRlwrap,
+                         testing::Range(0, static_cast<int>(std::size(kRlwrapRows))),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(kRlwrapRows[info.param].name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Links, ConsoleSession, testing::Values(Link::kTerminal, Link::kPipes),
                          [](const testing::TestParamInfo<Link>& info) {
