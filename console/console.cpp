@@ -96,6 +96,10 @@ void showPendingPromptAgain() {
   if (pendingPrompt.empty() || active == nullptr || !active->terminals().output) return;
   // Only in the terminal's foreground: a job continued in the background stays quiet.
   if (::tcgetpgrp(STDOUT_FILENO) != ::getpgrp()) return;
+  // Only where a shell shares the terminal: a program that leads its own session (as under
+  // rlwrap, which gives it a terminal of its own, stops and continues it, and draws the
+  // question again itself) has the terminal to itself, and nobody has written over the line.
+  if (::getsid(0) == ::getpid()) return;
   // What the stop pushed off the screen is the line the answer goes on: the prompt after its
   // last line break.
   const std::size_t lineStart = pendingPrompt.rfind('\n');

@@ -14,7 +14,8 @@
 // - at an input terminal, Ctrl-C abandons the command in progress (Interrupted, below), and
 //   an end of input (Ctrl-D) is the end of one read only: the next read waits for the user;
 // - at an output terminal, the prompt a read waits on is shown again when the program is
-//   continued after a stop (Ctrl-Z, then fg).
+//   continued after a stop (Ctrl-Z, then fg) by the shell it shares the terminal with; not
+//   when it leads its own session (as under rlwrap, which draws the prompt again itself).
 // That no text can command the terminal is the output buffer's own business
 // (platform/descriptor_sink.h), given the same answer. The program makes one Console over its
 // standard descriptors, a test one over strings, with the answer it wants.

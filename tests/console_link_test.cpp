@@ -29,14 +29,32 @@ constexpr std::chrono::seconds kPromptWait(5);
 // rlwrap between it and the program, as a user who wants line editing runs it.
 enum class Link { kTerminal, kPipes, kTerminalThroughRlwrap };
 
+// How often `part` shows in `text`.
+int countOf(const std::string& text, const std::string& part) {
+  int found = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++found;
+  }
+  return found;
+}
+
+// How the program is started at a terminal.
+struct Start {
+  bool ignoringHangUp = false;  // as nohup starts a program, with SIGHUP ignored
+  // As a job of a shell with job control: in a process group of its own in the terminal's
+  // foreground, below a session leader that, as a shell at Ctrl-Z, takes the terminal back and
+  // says so, then at once continues the job in the foreground as fg does. Otherwise the
+  // program leads its own session, as under rlwrap or ssh.
+  bool asAJob = false;
+};
+
 class Console {
  public:
-  // `ignoringHangUp`: started as nohup starts a program, with SIGHUP ignored.
-  Console(const std::filesystem::path& folder, Link link, bool ignoringHangUp = false) {
+  Console(const std::filesystem::path& folder, Link link, Start start = {}) {
     if (link == Link::kPipes) {
       startOnPipes(folder);
     } else {
-      startOnTerminal(folder, link == Link::kTerminalThroughRlwrap, ignoringHangUp);
+      startOnTerminal(folder, link == Link::kTerminalThroughRlwrap, start);
     }
   }
   ~Console() {
@@ -67,6 +85,13 @@ class Console {
     kill(child, SIGCONT);
   }
 
+  // Reads until nothing more has come for `quiet`: whatever the program was still drawing is
+  // then on the screen.
+  void waitUntilQuiet(std::chrono::milliseconds quiet) {
+    while (readSome(std::chrono::steady_clock::now() + quiet)) {
+    }
+  }
+
   // Reads until `part` shows anywhere since the last answer; false on a time-out.
   bool waitForPart(const std::string& part) {
     const auto deadline = std::chrono::steady_clock::now() + kPromptWait;
@@ -76,8 +101,10 @@ class Console {
     return true;
   }
 
-  void type(const std::string& text) {
-    screen.clear();
+  // Types `text`; what is shown from now on counts as "since the last answer", unless
+  // `keepingScreen`.
+  void type(const std::string& text, bool keepingScreen = false) {
+    if (!keepingScreen) screen.clear();
     if (write(input, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
       ADD_FAILURE() << "could not type " << text;
     }
@@ -101,14 +128,7 @@ class Console {
   }
 
   // How often `part` shows since the last answer.
-  int count(const std::string& part) const {
-    int found = 0;
-    for (std::size_t at = screen.find(part); at != std::string::npos;
-         at = screen.find(part, at + 1)) {
-      ++found;
-    }
-    return found;
-  }
+  int count(const std::string& part) const { return countOf(screen, part); }
 
   // Waits for the program to end and gives its exit code, or -1 if it does not end in time.
   int exitCode() {
@@ -137,8 +157,7 @@ class Console {
   }
 
  private:
-  void startOnTerminal(const std::filesystem::path& folder, bool throughRlwrap,
-                       bool ignoringHangUp) {
+  void startOnTerminal(const std::filesystem::path& folder, bool throughRlwrap, Start start) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
     const std::string terminal = ptsname(master);
@@ -155,7 +174,11 @@ class Console {
         setenv("TERM", "dumb", 1);
         setenv("RLWRAP_HOME", folder.c_str(), 1);  // its history stays in the test's folder
       }
-      if (ignoringHangUp) signal(SIGHUP, SIG_IGN);
+      if (start.ignoringHangUp) signal(SIGHUP, SIG_IGN);
+      if (start.asAJob) {
+        close(master);
+        runAsAJob(folder, slave, throughRlwrap);
+      }
       run(folder, slave, slave, master, throughRlwrap);
     }
     input = output = master;
@@ -193,6 +216,36 @@ class Console {
       execl(CATALOGUE_BINARY, CATALOGUE_BINARY, static_cast<char*>(nullptr));
     }
     _exit(127);
+  }
+
+  // In the child, which leads the terminal's session: runs the program as the job of a shell
+  // and ends as it ends.
+  [[noreturn]] static void runAsAJob(const std::filesystem::path& folder, int terminal,
+                                     bool throughRlwrap) {
+    signal(SIGTTOU, SIG_IGN);  // taking the terminal back from the background, as a shell does
+    const pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      tcsetpgrp(terminal, getpid());
+      signal(SIGTTOU, SIG_DFL);
+      run(folder, terminal, terminal, -1, throughRlwrap);
+    }
+    if (job < 0) _exit(126);
+    setpgid(job, job);
+    tcsetpgrp(terminal, job);
+    for (;;) {
+      int status = 0;
+      if (waitpid(job, &status, WUNTRACED) != job) _exit(126);
+      if (WIFSTOPPED(status)) {
+        tcsetpgrp(terminal, getpgrp());
+        constexpr char kStopped[] = "\n[1]+  Stopped\n";
+        if (write(terminal, kStopped, sizeof kStopped - 1) < 0) _exit(126);
+        tcsetpgrp(terminal, job);  // fg
+        kill(-job, SIGCONT);
+        continue;
+      }
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
   }
 
   static bool endsWith(const std::string& text, const std::string& tail) {
@@ -366,18 +419,59 @@ TEST_F(AtATerminal, CtrlCDuringALongTableStopsItThere) {
 // it adds nothing.
 TEST_F(AtATerminal, ContinuedAfterAStopShowsThePendingPromptAgain) {
   starter("Paranoid\nBlack Sabbath\n168\n");
-  Console console(folder, Link::kTerminal);
+  Start asAJob;
+  asAJob.asAJob = true;
+  Console console(folder, Link::kTerminal, asAJob);
   ASSERT_TRUE(console.started());
   ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
   console.type("4\n");
   ASSERT_TRUE(console.waitFor("Song title: ")) << console.text();
-  console.stopAndContinue();
-  ASSERT_TRUE(console.waitFor("Song title: ")) << console.text();
-  EXPECT_EQ("Song title: ", console.text());
+  console.type("\x1a");  // Ctrl-Z
+  ASSERT_TRUE(console.waitFor("Stopped\r\nSong title: ")) << console.text();
+  console.waitUntilQuiet(std::chrono::milliseconds(100));
+  EXPECT_EQ(1, console.count("Song title: ")) << console.text();
   console.type("Paranoid\n");
   ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
   EXPECT_NE(std::string::npos, console.text().find("Search hits: 1\n"));
   console.type("0\n");
+  EXPECT_EQ(0, console.exitCode());
+}
+
+// Under rlwrap, which stops and continues the program itself and draws its prompt again, the
+// question shows once after Ctrl-Z and fg, not twice.
+TEST_F(AtATerminal, UnderRlwrapAStopShowsThePromptOnce) {
+  if (std::system("command -v rlwrap >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "rlwrap (Debian's rlwrap) is not installed";
+  }
+  starter("Paranoid\nBlack Sabbath\n168\n");
+  Start asAJob;
+  asAJob.asAJob = true;
+  Console console(folder, Link::kTerminalThroughRlwrap, asAJob);
+  ASSERT_TRUE(console.started());
+  ASSERT_TRUE(console.waitForPart("0 - Exit") && console.waitFor("Option: ")) << console.text();
+  const struct {
+    const char* question;
+    const char* answer;
+    const char* reply;  // what the program writes once it has the answer
+  } kStops[] = {{"Option: ", "4\r", "FIND SONG"}, {"Song title: ", "Paranoid\r", "Search hits: 1"}};
+  for (const auto& stop : kStops) {
+    SCOPED_TRACE(stop.question);
+    console.type("\x1a");  // Ctrl-Z; the shell says so and continues the job at once
+    ASSERT_TRUE(console.waitForPart("Stopped") && console.waitFor(stop.question)) << console.text();
+    // Anything the program draws on being continued comes at once. rlwrap draws its own line
+    // from its start, a carriage return first; a question after anything else is the
+    // program's own, which the screen would show beside rlwrap's.
+    console.waitUntilQuiet(std::chrono::milliseconds(300));
+    const std::string continued = console.text().substr(console.text().find("Stopped"));
+    for (std::size_t at = continued.find(stop.question); at != std::string::npos;
+         at = continued.find(stop.question, at + 1)) {
+      EXPECT_EQ('\r', continued[at - 1]) << continued;
+    }
+    console.type(stop.answer);
+    ASSERT_TRUE(console.waitForPart(stop.reply)) << console.text();
+  }
+  ASSERT_TRUE(console.waitFor("Option: ")) << console.text();
+  console.type("0\r");
   EXPECT_EQ(0, console.exitCode());
 }
 
@@ -562,7 +656,9 @@ TEST_F(TerminalExit, AnExportToADeviceSavesNothing) {
 // A terminal that has gone (the window closed, with SIGHUP ignored as nohup leaves it) gives the
 // end of input on every read: the program ends by itself instead of waiting for an answer.
 TEST_F(TerminalExit, ATerminalThatHungUpEndsTheProgramWithoutWaiting) {
-  Console console(folder, Link::kTerminal, /*ignoringHangUp=*/true);
+  Start nohup;
+  nohup.ignoringHangUp = true;
+  Console console(folder, Link::kTerminal, nohup);
   ASSERT_TRUE(console.started());
   ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
   makePlaylist(console);
