@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -148,6 +149,14 @@ struct SessionCase {
   std::string input;
   std::string expectedOutput;
 
+  // A session of this input alone, without a starter file.
+  static SessionCase ofInput(std::string input) {
+    SessionCase session;
+    session.input = std::move(input);
+    return session;
+  }
+
+  SessionCase() = default;
   explicit SessionCase(std::filesystem::path caseFolder) : folder(std::move(caseFolder)) {
     expectedOutput = readFile(folder / "stdout");
     if (std::filesystem::exists(folder / "stdin.sh")) {
@@ -162,6 +171,7 @@ struct SessionCase {
 
   // Puts the case's starter file and other files into the working directory.
   void prepare() const {
+    if (folder.empty()) return;
     using std::filesystem::copy_options;
     const auto options = copy_options::recursive | copy_options::copy_symlinks;
     if (std::filesystem::symlink_status(folder / "Metal.txt").type() !=
@@ -189,7 +199,7 @@ struct RunResult {
 // What the library keeps for good is made in the first run, so that one is not checked for
 // leaks.
 RunResult play(const SessionCase& session, const ScratchFolder& scratch, long long failAt,
-               bool checkLeaks = true) {
+               bool checkLeaks = true, Console::Terminals terminals = {}) {
   RunResult result;
   {
     const Paused paused;
@@ -205,7 +215,7 @@ RunResult play(const SessionCase& session, const ScratchFolder& scratch, long lo
     allocations.failed = false;
     allocations.failAt = failAt;
     {
-      const Console console(*input.rdbuf(), output, Console::Terminals{});
+      const Console console(*input.rdbuf(), output, terminals);
       runCatalogue(&observer);
     }
     allocations.failAt = 0;
@@ -247,6 +257,36 @@ TEST_P(OutOfMemoryTest, EveryAllocationCanFail) {
   }
   RecordProperty("AllocationPoints", std::to_string(failAt - 1));
   std::cout << GetParam() << ": " << failAt - 1 << " allocation points, all survived\n";
+}
+
+// At a terminal, memory that runs out while the answer to the exit question is read counts as
+// no: the message, and the menu again, whatever allocation fails.
+TEST(ExitQuestionOutOfMemory, AnAnswerTooLongToHoldCountsAsNo) {
+  const char* const kQuestion =
+      "Changes since the last export (option 9) will be lost. Exit? (y/n): ";
+  // The first answer is longer than the console's line buffer, so reading it takes memory: in
+  // each run longer than the one before, as the console keeps the room a long line took.
+  const auto session = [](long long run) {
+    const auto length = static_cast<std::size_t>(100000 + 20000 * run);
+    return SessionCase::ofInput("7\nMine\n0\n" + std::string(length, 'y') + "\n0\ny\n");
+  };
+  const ScratchFolder scratch;
+  const Console::Terminals keyboard{true, false};
+  const RunResult clean = play(session(0), scratch, 0, false, keyboard);
+  ASSERT_NE(std::string::npos, clean.output.find(kQuestion)) << clean.output;
+  bool failedAtTheQuestion = false;
+  for (long long failAt = 1;; ++failAt) {
+    SCOPED_TRACE(testing::Message() << "allocation " << failAt << " fails");
+    const RunResult run = play(session(failAt), scratch, failAt, true, keyboard);
+    if (!run.failureInjected && failAt > clean.allocationsCounted) break;
+    const std::size_t asked = run.output.find(kQuestion);
+    if (asked == std::string::npos) continue;  // the playlist was never made: nothing to ask
+    const std::string after = run.output.substr(asked + std::strlen(kQuestion));
+    if (after.rfind("Error: Not enough memory.\n", 0) == 0) failedAtTheQuestion = true;
+    EXPECT_NE(std::string::npos, after.find("\nNUMBER OF PLAY LISTS: 2\n")) << run.output;
+    if (HasFailure()) break;
+  }
+  EXPECT_TRUE(failedAtTheQuestion) << "no failure came while the answer was read";
 }
 
 // The selection listing grows line by line; memory that runs out in the middle of a line
