@@ -64,12 +64,14 @@ TEST(ExportWriterTest, OnlyAFolderThatRefusesMakesTheExportWriteInPlace) {
 // at any call, and the disk can be made to fill up. It keeps a trace of the calls.
 class FaultyFileSystem : public PosixFileSystem {
  public:
-  int failAt = 0;                  // the call to fail, counted from 1; 0: none
-  int interruptAt = 0;             // from this call on, a signal has come; 0: never
-  long long freeBytes = -1;        // room left on the disk beyond what files hold; -1: no end
-  bool cannotReserve = false;      // the file system reserves nothing (copy-on-write)
-  std::vector<std::string> trace;  // every call, by name
-  std::string failed;              // the call that failed, if any
+  int failAt = 0;              // the call to fail, counted from 1; 0: none
+  int interruptAt = 0;         // from this call on, a signal has come; 0: never
+  long long freeBytes = -1;    // room left on the disk beyond what files hold; -1: no end
+  bool cannotReserve = false;  // the file system reserves nothing (copy-on-write)
+  long long claimedSize = -1;  // the size every regular file claims to have; -1: its own
+  std::uint64_t sizeLimit = ~std::uint64_t{0};  // RLIMIT_FSIZE as the export is told it
+  std::vector<std::string> trace;               // every call, by name
+  std::string failed;                           // the call that failed, if any
 
   int open(const std::string& path, int flags, mode_t mode) override {
     const int error = step("open");
@@ -82,7 +84,10 @@ class FaultyFileSystem : public PosixFileSystem {
   }
   int status(int file, struct stat& status) override {
     const int error = step("status");
-    return error != 0 ? error : PosixFileSystem::status(file, status);
+    if (error != 0) return error;
+    const int got = PosixFileSystem::status(file, status);
+    if (got == 0 && claimedSize >= 0 && S_ISREG(status.st_mode)) status.st_size = claimedSize;
+    return got;
   }
   int linkStatus(const std::string& path, struct stat& status) override {
     const int error = step("linkStatus");
@@ -184,6 +189,7 @@ class FaultyFileSystem : public PosixFileSystem {
   bool interrupted() override {
     return interruptAt != 0 && static_cast<int>(trace.size()) >= interruptAt;
   }
+  std::uint64_t fileSizeLimit() override { return sizeLimit; }
 
  private:
   struct File {
@@ -448,6 +454,42 @@ TEST_F(ExportTest, EachWayKeepsThePromiseWhateverFails) {
       }
       std::cout << nameOf(way) << ", " << songs << " songs: " << calls
                 << " calls, faults injected: " << injected << '\n';
+    }
+  }
+}
+
+// Rewriting in place holds the old content to write it back: a file whose content could not
+// be held, or not written back under the size limit, is refused before anything is written.
+TEST_F(ExportTest, AFileThatCouldNotBePutBackIsNeverOverwritten) {
+  fill(2);
+  const std::string padding(200, 'x');  // an old file longer than the export
+  const std::uint64_t oldLength = std::string(kPrevious).size() + padding.size();
+  const struct {
+    const char* name;
+    long long claimedSize;
+    std::uint64_t sizeLimit;
+    bool written;
+  } kCases[] = {
+      {"a sparse file of 2^63-1 bytes", 0x7FFFFFFFFFFFFFFF, ~std::uint64_t{0}, false},
+      {"a size limit below the old length", -1, oldLength - 1, false},
+      {"a size limit just above the old length", -1, oldLength + 1, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    lay(Way::kInPlace);
+    std::ofstream("songs.txt", std::ios::app) << padding;
+    const std::string old = readFile("songs.txt");
+    ASSERT_EQ(oldLength, old.size());
+    ASSERT_LT(expected.size(), c.sizeLimit);
+    FaultyFileSystem files;
+    files.claimedSize = c.claimedSize;
+    files.sizeLimit = c.sizeLimit;
+    const bool written = exportPlaylists(playlists, "songs.txt", files);
+    EXPECT_EQ(c.written, written);
+    EXPECT_EQ(written ? expected : old, readFile("other name.txt"));
+    EXPECT_EQ(before, metadata("songs.txt"));
+    if (!written) {
+      EXPECT_EQ(files.trace.end(), std::find(files.trace.begin(), files.trace.end(), "write"));
     }
   }
 }

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -14,6 +16,28 @@ void putBack(ExportFileSystem& files, int file, const std::string& old, mode_t m
   files.truncate(file, old.size());
   if (modeChanged) files.changeMode(file, mode);
   files.sync(file);
+}
+
+// Reads the whole of `file`, of `expected` bytes, into `old`; false if it cannot be read or
+// could not be written back whole (beyond what a string holds, or beyond the size limit).
+bool holdOldContent(ExportFileSystem& files, int file, std::uint64_t expected, std::string& old) {
+  const std::uint64_t limit = std::min<std::uint64_t>(files.fileSizeLimit(), old.max_size() / 2);
+  if (expected >= limit) return false;
+  // Read straight into the string, with a byte to spare so that the end shows at once.
+  old.assign(static_cast<std::size_t>(expected) + 1, '\0');
+  std::size_t held = 0;
+  for (;;) {
+    if (held == old.size()) {
+      if (old.size() >= limit) return false;  // it grew while being read
+      old.resize(std::min<std::size_t>(old.size() * 2, static_cast<std::size_t>(limit)));
+    }
+    const long got = files.read(file, old.data() + held, old.size() - held);
+    if (got < 0) return false;
+    if (got == 0) break;
+    held += static_cast<std::size_t>(got);
+  }
+  old.resize(held);
+  return true;
 }
 
 }  // namespace
@@ -27,17 +51,11 @@ bool rewriteInPlace(const Playlists& playlists, const std::string& path, const s
   if (files.status(file.get(), again) < 0 || !sameFile(status, again)) return false;
   first.close();  // nothing was written through it
 
-  // Read straight into the string, with a byte to spare so that the end shows at once.
-  std::string old(static_cast<std::size_t>(again.st_size) + 1, '\0');
-  std::size_t held = 0;
-  for (;;) {
-    if (held == old.size()) old.resize(old.size() * 2);
-    const long got = files.read(file.get(), old.data() + held, old.size() - held);
-    if (got < 0) return false;
-    if (got == 0) break;
-    held += static_cast<std::size_t>(got);
+  // What could not be put back whole is never overwritten.
+  std::string old;
+  if (!holdOldContent(files, file.get(), static_cast<std::uint64_t>(again.st_size), old)) {
+    return false;
   }
-  old.resize(held);
   const std::uint64_t length = exportLength(playlists);
   if (length > files.fileSizeLimit()) return false;
   if (length > old.size()) {
@@ -52,12 +70,15 @@ bool rewriteInPlace(const Playlists& playlists, const std::string& path, const s
 
   const mode_t oldMode = again.st_mode & 07777;
   const mode_t newMode = keptMode(again.st_mode);
+  // The new content, its mode and its sync come first; only then is an old tail cut off, so
+  // that whatever fails before finds the old content whole beyond the new.
   bool written = false;
   try {
     written = files.seekToStart(file.get()) >= 0 && writeAll(playlists, files, file.get()) &&
-              files.truncate(file.get(), length) >= 0 &&
               (newMode == oldMode || files.changeMode(file.get(), newMode) >= 0) &&
-              files.sync(file.get()) >= 0 && !files.interrupted();
+              files.sync(file.get()) >= 0 && !files.interrupted() &&
+              (length >= old.size() ||
+               (files.truncate(file.get(), length) >= 0 && files.sync(file.get()) >= 0));
   } catch (...) {
     putBack(files, file.get(), old, oldMode, newMode != oldMode);
     throw;
