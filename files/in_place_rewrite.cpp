@@ -9,12 +9,13 @@
 
 namespace {
 
-// Puts `old` back as the whole content of `file`, with its mode.
-void putBack(ExportFileSystem& files, int file, const std::string& old, mode_t mode,
-             bool modeChanged) {
+// Puts `old` back as the whole content of `file`, with its mode where the writer may set it
+// (a write by an ordinary user clears set-ID bits that only the owner may set again).
+void putBack(ExportFileSystem& files, int file, const std::string& old, mode_t mode) {
   if (files.seekToStart(file) < 0 || !writeBytes(files, file, old)) return;
   files.truncate(file, old.size());
-  if (modeChanged) files.changeMode(file, mode);
+  struct stat now {};
+  if (files.status(file, now) < 0 || (now.st_mode & 07777) != mode) files.changeMode(file, mode);
   files.sync(file);
 }
 
@@ -72,19 +73,24 @@ bool rewriteInPlace(const Playlists& playlists, const std::string& path, const s
   const mode_t newMode = keptMode(again.st_mode);
   // The new content, its mode and its sync come first; only then is an old tail cut off, so
   // that whatever fails before finds the old content whole beyond the new.
+  const auto keepMode = [&] {
+    struct stat written {};
+    if (files.status(file.get(), written) < 0) return false;
+    // A write by an ordinary user has already cleared the bits that must go.
+    return (written.st_mode & 07777) == newMode || files.changeMode(file.get(), newMode) >= 0;
+  };
   bool written = false;
   try {
     written = files.seekToStart(file.get()) >= 0 && writeAll(playlists, files, file.get()) &&
-              (newMode == oldMode || files.changeMode(file.get(), newMode) >= 0) &&
-              files.sync(file.get()) >= 0 && !files.interrupted() &&
+              keepMode() && files.sync(file.get()) >= 0 && !files.interrupted() &&
               (length >= old.size() ||
                (files.truncate(file.get(), length) >= 0 && files.sync(file.get()) >= 0));
   } catch (...) {
-    putBack(files, file.get(), old, oldMode, newMode != oldMode);
+    putBack(files, file.get(), old, oldMode);
     throw;
   }
   if (!written) {
-    putBack(files, file.get(), old, oldMode, newMode != oldMode);
+    putBack(files, file.get(), old, oldMode);
     return false;
   }
   if (file.close() >= 0) return true;
@@ -93,7 +99,7 @@ bool rewriteInPlace(const Playlists& playlists, const std::string& path, const s
   if (reopened >= 0) {
     Descriptor retry(files, reopened);
     if (files.status(retry.get(), again) >= 0 && sameFile(status, again)) {
-      putBack(files, retry.get(), old, oldMode, newMode != oldMode);
+      putBack(files, retry.get(), old, oldMode);
     }
   }
   return false;

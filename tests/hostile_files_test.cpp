@@ -170,6 +170,18 @@ TEST_F(HostileFiles, AnotherUsersWritableFileInAStickyFolderIsWritten) {
   exportAsUserInPlace(addSongs(10 << 10), kOther);
 }
 
+// The kernel clears set-user-ID when a user who is not the owner writes the file; the export
+// keeps the mode as the write left it, instead of failing to set what is already so.
+TEST_F(HostileFiles, AnotherUsersWritableSetUserIdFileIsWrittenWithoutTheBit) {
+  SKIP_UNLESS_ROOT();
+  ASSERT_EQ(0, ::chmod(work.c_str(), 01777));
+  writeOld("out.txt", kOther, 04666);
+  exportAsUserInPlace(addSongs(10 << 10), kOther);
+  struct stat after {};
+  ASSERT_EQ(0, ::stat((work / "out.txt").c_str(), &after));
+  EXPECT_EQ(0666U, after.st_mode & 07777);
+}
+
 TEST_F(HostileFiles, AnotherUsersFileKeepsItsOwnerGroupAclAndAttributes) {
   SKIP_UNLESS_ROOT();
   writeOld("out.txt", kOther, 0640);
