@@ -29,13 +29,16 @@ int TemporaryFile::create(const std::string& base, mode_t mode) {
   return -EEXIST;
 }
 
-bool writeAll(const Playlists& playlists, ExportFileSystem& files, int file) {
+bool writeAll(const Playlists& playlists, ExportFileSystem& files, int file, int* error) {
   FileSink sink(files, file);
   std::ostream out(&sink);
   writePlaylists(playlists, out);
   out.flush();
+  if (error != nullptr) *error = sink.error();
   return out.good() && sink.good();
 }
+
+bool diskFull(int error) { return error == -ENOSPC || error == -EDQUOT; }
 
 namespace {
 

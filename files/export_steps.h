@@ -66,8 +66,13 @@ class TemporaryFile {
 };
 
 // Every playlist into `file` from where it stands; false if a byte could not be written or a
-// signal asked the process to end.
-bool writeAll(const Playlists& playlists, ExportFileSystem& files, int file);
+// signal asked the process to end. `error`, where given, is set to what the write that failed
+// answered (minus the error number), or 0.
+bool writeAll(const Playlists& playlists, ExportFileSystem& files, int file, int* error = nullptr);
+
+// Whether minus `error` says that the disk or the user's quota is full: a file that takes more
+// room fails, while one rewritten where it is may still fit.
+bool diskFull(int error);
 
 // The number of bytes the export takes, worked out without keeping any of them.
 std::uint64_t exportLength(const Playlists& playlists);

@@ -67,6 +67,7 @@ class FaultyFileSystem : public PosixFileSystem {
   int failAt = 0;              // the call to fail, counted from 1; 0: none
   int interruptAt = 0;         // from this call on, a signal has come; 0: never
   long long freeBytes = -1;    // room left on the disk beyond what files hold; -1: no end
+  int fullError = ENOSPC;      // what a write finds when there is no room: or EDQUOT
   bool cannotReserve = false;  // the file system reserves nothing (copy-on-write)
   long long claimedSize = -1;  // the size every regular file claims to have; -1: its own
   std::uint64_t sizeLimit = ~std::uint64_t{0};  // RLIMIT_FSIZE as the export is told it
@@ -111,7 +112,7 @@ class FaultyFileSystem : public PosixFileSystem {
     File& known = files[file];
     if (freeBytes >= 0) {
       const long long room = known.limit - known.offset;
-      if (room <= 0) return -ENOSPC;
+      if (room <= 0) return -fullError;
       size = std::min<std::size_t>(size, static_cast<std::size_t>(room));
     }
     const long written = PosixFileSystem::write(file, data, size);
@@ -421,7 +422,10 @@ TEST_F(ExportTest, EachWayKeepsThePromiseWhateverFails) {
                                  files.trace.end(), "write"),
                       1);
           }
-          if (!signal && (what == "write" || what == "sync" || what == "close written")) {
+          // (A replacement's temporary file that finds the disk full, as every injected write
+          // failure says, sends the export in place, which must then be whole.)
+          const bool full = way == Way::kReplace && what == "write";
+          if (!signal && !full && (what == "write" || what == "sync" || what == "close written")) {
             ASSERT_FALSE(written);
           }
           if (HasFatalFailure()) return;
@@ -491,6 +495,26 @@ TEST_F(ExportTest, AFileThatCouldNotBePutBackIsNeverOverwritten) {
     if (!written) {
       EXPECT_EQ(files.trace.end(), std::find(files.trace.begin(), files.trace.end(), "write"));
     }
+  }
+}
+
+// A disk (or a quota) without room for a second copy of the file: the temporary file goes,
+// and the export is rewritten where the old one is, which it fits.
+TEST_F(ExportTest, AFullDiskRewritesInPlaceWhereTheExportFits) {
+  fill(1000);
+  const std::string old(expected.size() + 8000, 'o');  // larger than the export
+  for (const int error : {ENOSPC, EDQUOT}) {
+    SCOPED_TRACE(error);
+    lay(Way::kReplace);
+    std::ofstream("songs.txt", std::ios::trunc) << old;
+    FaultyFileSystem files;
+    files.freeBytes = static_cast<long long>(expected.size()) / 2;  // room for half a copy
+    files.fullError = error;
+    ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files));
+    EXPECT_EQ(expected, readFile("songs.txt"));
+    EXPECT_EQ(before, metadata("songs.txt"));
+    EXPECT_EQ("songs.txt ", namesIn(scratch.path()));
+    EXPECT_NE(files.trace.end(), std::find(files.trace.begin(), files.trace.end(), "removeAt"));
   }
 }
 

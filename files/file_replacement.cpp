@@ -60,12 +60,19 @@ Replacement replaceFile(const Playlists& playlists, const std::string& path,
         return files.setAttribute(temporary.get(), attribute.name, attribute.value) < 0;
       });
   if (attributeRefused) return Replacement::kNotPossible;
+  // A disk without room for a second copy may still take the export where the old one is:
+  // the temporary file goes, and the export is rewritten in place.
+  const auto failed = [](int error) {
+    return diskFull(error) ? Replacement::kNotPossible : Replacement::kFailed;
+  };
+  int error = 0;
+  if (!writeAll(playlists, files, temporary.get(), &error)) return failed(error);
   // The mode comes after the ACL, whose mask is the group's bits: both end as they were.
-  if (!writeAll(playlists, files, temporary.get()) ||
-      files.changeMode(temporary.get(), keptMode(status.st_mode)) < 0 ||
-      files.sync(temporary.get()) < 0 || temporary.close() < 0 || files.interrupted()) {
-    return Replacement::kFailed;
+  if (files.changeMode(temporary.get(), keptMode(status.st_mode)) < 0) return Replacement::kFailed;
+  if ((error = files.sync(temporary.get())) < 0 || (error = temporary.close()) < 0) {
+    return failed(error);
   }
+  if (files.interrupted()) return Replacement::kFailed;
   const int renamed = files.renameAt(folder.get(), temporary.path(), base, false);
   if (renamed < 0) return renameRefused(renamed) ? Replacement::kNotPossible : Replacement::kFailed;
   temporary.markPlaced();

@@ -11,6 +11,7 @@ bool FileSink::drain() {
     // A signal that asks the process to end stops the export between two writes.
     if (written <= 0 || files.interrupted()) {
       failed = true;
+      if (written < 0) writeError = static_cast<int>(written);
     } else {
       at += written;
     }

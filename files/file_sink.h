@@ -17,6 +17,9 @@ class FileSink : public std::streambuf {
 
   // True while every byte handed over so far has been written or is waiting in the buffer.
   bool good() const { return !failed; }
+  // What the write that failed answered (minus the error number), or 0: none failed, or a
+  // signal stopped the writing.
+  int error() const { return writeError; }
 
  protected:
   int_type overflow(int_type c) override;
@@ -29,5 +32,6 @@ class FileSink : public std::streambuf {
   ExportFileSystem& files;
   int file;
   bool failed = false;
+  int writeError = 0;
   std::array<char, 1 << 16> buffer{};
 };
