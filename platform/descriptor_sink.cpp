@@ -34,9 +34,15 @@ void DescriptorSink::drain() {
   // After a Ctrl-C, output is dropped until the console takes the interrupt: a table being
   // printed stops where it is.
   while (!broken && !interruptRequested() && at < pptr()) {
+    // A signal that ends the process is seen before a write that could wait for the reader,
+    // whether it came while this output was made or cut the last write short.
+    endIfTerminationRequested();
     const ssize_t written = ::write(descriptor, at, static_cast<std::size_t>(pptr() - at));
     if (written > 0) {
       at += written;
+      // Cut short: the other end is full, or a signal came. The rest waits where an ending
+      // signal is never missed.
+      if (at < pptr() && !waitUntilReady(descriptor, POLLOUT)) break;
     } else if (written < 0 && errno == EINTR) {
       endIfTerminationRequested();
     } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {

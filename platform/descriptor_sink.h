@@ -6,7 +6,9 @@
 // An output stream buffer over a descriptor (standard output) that gathers bytes and writes
 // them in large pieces. Every byte is written, however slowly the other end takes them: a
 // write cut short is continued, a non-blocking descriptor that is full is waited for, and a
-// signal that ends the process is let through (platform/signals.h). Once a write has failed
+// signal that ends the process is let through (platform/signals.h): it is looked for before
+// every write and after one cut short, and the rest of a write cut short is waited for in
+// the one wait where such a signal is never missed. Once a write has failed
 // (nobody reads any more, the disk is full), the rest of the output is dropped without a word:
 // output errors are never reported, and the session goes on.
 //

@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -217,6 +219,46 @@ TEST_F(StandardStreams, ClosedOutputIsNeverTakenByTheExportFile) {
   }))));
   EXPECT_EQ("List:\tMetal\t0:10:14\nParanoid\nBlack Sabbath\n168\nOne\nMetallica\n446\n\n",
             readFile(folder / "out.txt"));
+}
+
+// A signal that ends the program ends it while a write of its output waits for a reader that
+// does not read: also when the wait comes after part of the write went through, which a signal
+// then cuts short.
+TEST_F(StandardStreams, AnEndingSignalEndsTheProgramWhileItsOutputWaits) {
+  std::string songs;
+  for (int i = 0; i < 3; ++i)
+    songs += "Song " + std::to_string(i) + std::string(100000, 'x') + "\nB\n1\n";
+  std::ofstream(folder / "Metal.txt") << songs;
+  std::ofstream(folder / "in") << "1\n0\n0\n";
+  const std::string in = (folder / "in").string();
+  for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    int fromProgram[2];
+    ASSERT_EQ(0, ::pipe(fromProgram));
+    const pid_t child = start([&] {
+      const int input = ::open(in.c_str(), O_RDONLY);
+      const rlimit noCore{0, 0};
+      if (input < 0 || ::dup2(input, 0) < 0 || ::dup2(fromProgram[1], 1) < 0 ||
+          ::setrlimit(RLIMIT_CORE, &noCore) != 0) {
+        ::_exit(126);
+      }
+      ::close(fromProgram[0]);
+    });
+    ::close(fromProgram[1]);
+    // The pipe fills; each page read from it lets a waiting write take one more page and wait
+    // again, so that the signal cuts short a write that has written some.
+    char page[4096];
+    for (int i = 0; i < 3; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      ASSERT_EQ(static_cast<ssize_t>(sizeof page), ::read(fromProgram[0], page, sizeof page));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::kill(child, signal);
+    const int status = waitWithin(child, std::chrono::seconds(5));
+    ::close(fromProgram[0]);
+    ASSERT_NE(-1, status) << "still running 5 s after the signal";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+  }
 }
 
 // AddressSanitizer reserves far more address space than any such limit allows.
