@@ -63,7 +63,13 @@ void SongStore::Pieces<T>::moveOn(std::size_t count, std::size_t first, std::siz
   if (following == pieces.size()) {
     const std::size_t grown =
         pieces.empty() ? first : std::max(first, std::min(largest, 2 * pieces.back().size));
-    takeAhead(std::max(count, grown), false);
+    try {
+      takeAhead(std::max(count, grown), false);
+    } catch (const std::bad_alloc&) {
+      // Memory that has no room for the next doubling may still have room for this one.
+      if (grown <= count) throw;
+      takeAhead(count, false);
+    }
   }
   current = following;
   next = pieces[current].start.get();

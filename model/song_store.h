@@ -47,7 +47,8 @@ class SongStore {
    public:
     // Room for `count` items in a row: where the last ones ended, or else at the start of the
     // next piece taken ahead, or else of a new piece, at least `count` items, twice the last
-    // piece or `first`, but no more than `largest` unless `count` needs it.
+    // piece or `first`, but no more than `largest` unless `count` needs it; where memory has
+    // no room for that, a piece of just `count` items.
     T* take(std::size_t count, std::size_t first, std::size_t largest) {
       if (static_cast<std::size_t>(end - next) < count) moveOn(count, first, largest);
       T* const at = next;

@@ -111,12 +111,17 @@ TEST_F(ResourceLimitsTest, ALineTooLongToHoldAtAPromptAsksAgain) {
 
 TEST_F(ResourceLimitsTest, AddingSongsUntilMemoryRunsOutKeepsEverySongAdded) {
   SKIP_WHERE_SANITIZED();
-  const std::string artist(1 << 20, 'a');  // a megabyte a song, so memory soon runs out
+  // Larger than the store's largest doubling piece, so that each song's texts take a piece of
+  // their own, and memory soon runs out.
+  const std::string artist(300000, 'a');
   std::string input;
-  constexpr int kSongs = 120;
+  constexpr int kSongs = 300;
   for (int i = 0; i < kSongs; ++i) {
     input += "8\n0\nT" + std::to_string(i) + "\n" + artist + "\n0 0 1\n";
   }
+  // A small song still fits where the large ones no longer do: the store takes a piece just
+  // large enough when it cannot have the next doubling.
+  input += "8\n0\nTiny\nA\n0 0 1\n";
   // Remove a few, which gives memory back, then export.
   for (int i = 0; i < 8; ++i) input += "5\n0\nT" + std::to_string(i) + "\n";
   input += "9\nout.txt\n0\n";
@@ -126,12 +131,16 @@ TEST_F(ResourceLimitsTest, AddingSongsUntilMemoryRunsOutKeepsEverySongAdded) {
   const int refused = count(outcome.output, "Error: Not enough memory.\n");
   EXPECT_GT(added, 8);
   EXPECT_GT(refused, 0);
-  EXPECT_EQ(kSongs, added + refused);
+  EXPECT_EQ(kSongs + 1, added + refused);
+  EXPECT_GT(outcome.output.rfind("Song added.\n"),
+            outcome.output.rfind("Error: Not enough memory.\n"))
+      << "the small song was refused";
   EXPECT_EQ(8, count(outcome.output, "Song removed.\n"));
   ASSERT_NE(std::string::npos, outcome.output.find("All play lists written to file.\n"));
   // Every song that was added and not removed is in the file, and the total counts them.
   const std::string file = readFile(folder / "out.txt");
-  EXPECT_EQ(added - 8, count(file, "\n" + artist + "\n"));
+  EXPECT_EQ(added - 9, count(file, "\n" + artist + "\n"));
+  EXPECT_NE(std::string::npos, file.find("\nTiny\nA\n1\n"));
   const int seconds = 60 + added - 8;
   EXPECT_EQ(0U, file.find("List:\tMetal\t0:" + std::to_string(seconds / 60) + ":" +
                           std::to_string(seconds % 60) + "\n"));
