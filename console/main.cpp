@@ -48,7 +48,8 @@ int main() {
 
   const Console::Terminals terminals = Console::Terminals::ofStandardStreams();
   static DescriptorSource input(STDIN_FILENO, /*endIsFinal=*/!terminals.input);
-  static DescriptorSink output(STDOUT_FILENO, terminals.output);
+  // A terminal that does not read UTF-8 may take bytes 0x80 to 0x9F as controls.
+  static DescriptorSink output(STDOUT_FILENO, terminals.output, terminals.output && localeIsUtf8());
   const Console console(input, output, terminals);
   try {
     runCatalogue();

@@ -8,23 +8,33 @@
 
 #include "platform/signals.h"
 
-DescriptorSink::DescriptorSink(int descriptor, bool terminal)
-    : descriptor(descriptor), terminal(terminal) {
+DescriptorSink::DescriptorSink(int descriptor, bool terminal, bool utf8)
+    : descriptor(descriptor), terminal(terminal), utf8(utf8) {
   setp(buffer.data(), buffer.data() + buffer.size());
 }
 
 void DescriptorSink::makeScreenSafe(char* begin, char* end) {
   for (char* at = begin; at < end; ++at) {
     const auto byte = static_cast<unsigned char>(*at);
-    if ((byte < 0x20 && byte != '\n') || byte == 0x7F) {
-      *at = '?';
-    } else if (afterC2 && byte >= 0x80 && byte <= 0x9F) {
-      // A C1 control. Its first byte went out with the last write if it ended there; alone,
-      // that byte is no control, and a terminal shows it as an invalid character.
-      *at = '?';
-      if (at > begin) at[-1] = '?';
+    if (continuations > 0 && byte >= 0x80 && byte <= 0xBF) {  // part of a UTF-8 character
+      --continuations;
+      if (afterC2 && byte <= 0x9F) {
+        // A C1 control. Its first byte went out with the last write if it ended there; alone,
+        // that byte is no control, and a terminal shows it as an invalid character.
+        *at = '?';
+        if (at > begin) at[-1] = '?';
+      }
+      afterC2 = false;
+      continue;
     }
-    afterC2 = byte == 0xC2;
+    continuations = 0;
+    afterC2 = false;
+    if ((byte < 0x20 && byte != '\n') || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F)) {
+      *at = '?';                                        // a control, of 7 bits or 8
+    } else if (utf8 && byte >= 0xC2 && byte <= 0xF4) {  // a UTF-8 lead byte
+      continuations = byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : 3;
+      afterC2 = byte == 0xC2;
+    }
   }
 }
 

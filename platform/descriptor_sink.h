@@ -13,13 +13,17 @@
 // output errors are never reported, and the session goes on.
 //
 // Bound for a terminal, it keeps the screen sane: every control byte but the line feed (0x00 to
-// 0x1F, 0x7F) and each byte of a UTF-8 C1 control (C2 80 to C2 9F) goes out as '?', so that no
-// text a user typed or a file held can move the cursor, clear the screen, set the window title
-// or write the clipboard. The program's own texts hold no such bytes; one byte stays one byte,
-// so every column stays where it was.
+// 0x1F, 0x7F), each byte of a UTF-8 C1 control (C2 80 to C2 9F) and every byte 0x80 to 0x9F
+// that no UTF-8 lead byte before it expects as its continuation (an 8-bit control, such as 9B
+// for CSI) goes out as '?', so that no text a user typed or a file held can move the cursor,
+// clear the screen, set the window title or write the clipboard. Where the terminal does not
+// read UTF-8 (`utf8` false), every byte 0x80 to 0x9F goes out as '?'. Only the bytes already
+// seen decide, and what was seen is carried from one write to the next, so where a write ends
+// changes nothing. The program's own texts hold no such bytes; one byte stays one byte, so
+// every column stays where it was.
 class DescriptorSink : public std::streambuf {
  public:
-  DescriptorSink(int descriptor, bool terminal);
+  DescriptorSink(int descriptor, bool terminal, bool utf8 = true);
   DescriptorSink(const DescriptorSink&) = delete;
   DescriptorSink& operator=(const DescriptorSink&) = delete;
 
@@ -35,7 +39,11 @@ class DescriptorSink : public std::streambuf {
 
   int descriptor;
   bool terminal;
-  bool afterC2 = false;  // the last byte that went through makeScreenSafe was 0xC2
+  bool utf8;
+  // What makeScreenSafe has seen: the continuation bytes that the last lead byte still
+  // expects, and whether that lead byte was 0xC2, which makes 80 to 9F a C1 control.
+  int continuations = 0;
+  bool afterC2 = false;
   bool broken = false;
   std::array<char, 1 << 16> buffer{};
 };

@@ -10,11 +10,11 @@
 namespace {
 
 // What reaches the other end of a pipe when `parts` are written and flushed one after another.
-std::string through(const std::vector<std::string>& parts, bool terminal) {
+std::string through(const std::vector<std::string>& parts, bool terminal, bool utf8 = true) {
   int ends[2];
   if (::pipe(ends) != 0) return "no pipe";
   {
-    DescriptorSink sink(ends[1], terminal);
+    DescriptorSink sink(ends[1], terminal, utf8);
     std::ostream out(&sink);
     for (const std::string& part : parts) out << part << std::flush;
   }
@@ -31,24 +31,41 @@ std::string through(const std::vector<std::string>& parts, bool terminal) {
 TEST(DescriptorSinkTest, AtATerminalNoControlByteReachesTheScreen) {
   const struct {
     std::vector<std::string> parts;
-    const char* screen;
+    const char* utf8;   // at a terminal that reads UTF-8
+    const char* eight;  // at one that may take 0x80 to 0x9F as controls
   } kCases[] = {
-      {{"Paranoid\n"}, "Paranoid\n"},
-      {{"a\x1b[2Jb\n"}, "a?[2Jb\n"},                 // clear the screen
-      {{"\x1b]0;title\x07 x\n"}, "?]0;title? x\n"},  // set the window title
-      {{"\t\r\x7f\x01\n"}, "????\n"},                // one byte stays one byte
+      {{"Paranoid\n"}, "Paranoid\n", "Paranoid\n"},
+      {{"a\x1b[2Jb\n"}, "a?[2Jb\n", "a?[2Jb\n"},                       // clear the screen
+      {{"\x1b]0;title\x07 x\n"}, "?]0;title? x\n", "?]0;title? x\n"},  // set the window title
+      {{"\t\r\x7f\x01\n"}, "????\n", "????\n"},                        // one byte stays one byte
+      {{"\x9b"
+        "2J\n"},
+       "?2J\n",
+       "?2J\n"},  // an 8-bit CSI, alone
       {{"\xc2\x9b"
         "2J\n"},
-       "??2J\n"},                                        // a C1 control, UTF-8
-      {{"\xc2\xa9 \xc3\xa9\n"}, "\xc2\xa9 \xc3\xa9\n"},  // other letters stay
+       "??2J\n",
+       "\xc2?2J\n"},                                       // a C1 control, UTF-8
+      {{"\xc5\x9b\n"}, "\xc5\x9b\n", "\xc5?\n"},           // a letter ending in 9B
+      {{"\xe2\x80\x9b\n"}, "\xe2\x80\x9b\n", "\xe2??\n"},  // three bytes, two of them
+      {{"\xc5\x9b\x9b\n"}, "\xc5\x9b?\n", "\xc5??\n"},     // one 9B too many
+      {{"\xc2\xa9 \xc3\xa9\n"}, "\xc2\xa9 \xc3\xa9\n", "\xc2\xa9 \xc3\xa9\n"},  // other letters
+      // Cut between two writes: the same as whole, but that a C1 control's first byte has gone
+      // out already, which alone is no control either.
       {{"a\xc2",
         "\x9b"
         "b\n"},
-       "a\xc2?b\n"},  // cut between two writes: no control either
+       "a\xc2?b\n",
+       "a\xc2?b\n"},
+      {{"\xc5", "\x9b\n"}, "\xc5\x9b\n", "\xc5?\n"},
+      {{"\xe2", "\x80\x9b\n"}, "\xe2\x80\x9b\n", "\xe2??\n"},
+      {{"\xe2\x80", "\x9b\n"}, "\xe2\x80\x9b\n", "\xe2??\n"},
+      {{"x", "\x9b\n"}, "x?\n", "x?\n"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c.parts));
-    EXPECT_EQ(c.screen, through(c.parts, true));
+    EXPECT_EQ(c.utf8, through(c.parts, true, true));
+    EXPECT_EQ(c.eight, through(c.parts, true, false));
     std::string raw;
     for (const std::string& part : c.parts) raw += part;
     EXPECT_EQ(raw, through(c.parts, false));  // anything but a terminal gets every byte

@@ -1,9 +1,12 @@
 #include "platform/standard_descriptors.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
+#include <cstring>
 
 void openMissingStandardDescriptors() {
   for (int descriptor = 0; descriptor <= 2; ++descriptor) {
@@ -12,4 +15,14 @@ void openMissingStandardDescriptors() {
     const int opened = ::open("/dev/null", O_RDWR);
     if (opened >= 0 && opened != descriptor) ::close(opened);
   }
+}
+
+bool localeIsUtf8() {
+  bool utf8 = false;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    const char* const set = ::nl_langinfo(CODESET);
+    utf8 = set != nullptr && std::strcmp(set, "UTF-8") == 0;
+  }
+  std::setlocale(LC_CTYPE, "C");
+  return utf8;
 }

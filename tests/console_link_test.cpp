@@ -46,6 +46,9 @@ struct Start {
   // says so, then at once continues the job in the foreground as fg does. Otherwise the
   // program leads its own session, as under rlwrap or ssh.
   bool asAJob = false;
+  // The user's locale: a terminal that reads UTF-8, or with "C" one that may take bytes 0x80
+  // to 0x9F as controls.
+  const char* locale = "C.UTF-8";
 };
 
 class Console {
@@ -174,6 +177,7 @@ class Console {
         setenv("TERM", "dumb", 1);
         setenv("RLWRAP_HOME", folder.c_str(), 1);  // its history stays in the test's folder
       }
+      setenv("LC_ALL", start.locale, 1);
       if (start.ignoringHangUp) signal(SIGHUP, SIG_IGN);
       if (start.asAJob) {
         close(master);
@@ -317,37 +321,48 @@ TEST_P(ConsoleSession, EveryPromptShowsBeforeTheProgramWaits) {
 // the screen) or a tab are shown at a terminal with '?' for each such byte, and kept raw
 // everywhere else: in the catalogue, the export and output that is no terminal.
 TEST(ScreenSafety, ControlBytesInTextsNeverReachTheTerminalAsCommands) {
-  const TemporaryFolder scratch;
-  const std::filesystem::path& folder = scratch.path();
-  const std::string title = "Evil\x1b]0;pwned\x07\tTitle";
+  const std::string title = "Evil\x1b]0;pwned\x07\tTitle\x9b";
   const std::string artist = "Band\x1b[2J\xc2\x9b";
-  {
-    std::ofstream starter(folder / "Metal.txt", std::ios::binary);
-    starter << title << "\n" << artist << "\n60\n";
+  const std::string exported = "List:\tMetal\t0:1:0\n" + title + "\n" + artist + "\n60\n\n";
+  const struct {
+    const char* locale;
+    const char* artistShown;  // a C1 control: both bytes where it is one, else the second
+  } kTerminals[] = {{"C.UTF-8", "Band?[2J??"}, {"C", "Band?[2J\xc2?"}};
+  for (const auto& terminal : kTerminals) {
+    SCOPED_TRACE(terminal.locale);
+    const TemporaryFolder scratch;
+    const std::filesystem::path& folder = scratch.path();
+    {
+      std::ofstream starter(folder / "Metal.txt", std::ios::binary);
+      starter << title << "\n" << artist << "\n60\n";
+    }
+    {
+      Start start;
+      start.locale = terminal.locale;
+      Console console(folder, Link::kTerminal, start);
+      ASSERT_TRUE(console.started());
+      ASSERT_TRUE(console.waitFor("0 - Exit\r\nOption: ")) << console.text();
+      console.type("1\n");
+      ASSERT_TRUE(console.waitFor("0 - Metal\r\nOption: ")) << console.text();
+      console.type("0\n");
+      ASSERT_TRUE(console.waitFor("0 - Exit\r\nOption: ")) << console.text();
+      const std::string screen = console.text();
+      // The same widths as ever: one '?' for each byte.
+      EXPECT_NE(std::string::npos,
+                screen.find("Evil?]0;pwned??Title?" + std::string(29, ' ') + terminal.artistShown +
+                            std::string(10, ' ') + "0:1:0"))
+          << screen;
+      EXPECT_EQ(std::string::npos, screen.find('\x1b')) << screen;
+      EXPECT_EQ(std::string::npos, screen.find('\x9b')) << screen;
+      console.type("9\n");
+      ASSERT_TRUE(console.waitFor("Filename: ")) << console.text();
+      console.type("out.txt\n");
+      ASSERT_TRUE(console.waitFor("0 - Exit\r\nOption: ")) << console.text();
+      console.type("0\n");
+      EXPECT_EQ(0, console.exitCode());
+    }
+    EXPECT_EQ(exported, readFile(folder / "out.txt"));
   }
-  {
-    Console console(folder, Link::kTerminal);
-    ASSERT_TRUE(console.started());
-    ASSERT_TRUE(console.waitFor("0 - Exit\r\nOption: ")) << console.text();
-    console.type("1\n");
-    ASSERT_TRUE(console.waitFor("0 - Metal\r\nOption: ")) << console.text();
-    console.type("0\n");
-    ASSERT_TRUE(console.waitFor("0 - Exit\r\nOption: ")) << console.text();
-    const std::string screen = console.text();
-    // The same widths as ever: one '?' for each byte.
-    EXPECT_NE(std::string::npos, screen.find("Evil?]0;pwned??Title" + std::string(30, ' ') +
-                                             "Band?[2J??" + std::string(10, ' ') + "0:1:0"))
-        << screen;
-    EXPECT_EQ(std::string::npos, screen.find('\x1b')) << screen;
-    console.type("9\n");
-    ASSERT_TRUE(console.waitFor("Filename: ")) << console.text();
-    console.type("out.txt\n");
-    ASSERT_TRUE(console.waitFor("0 - Exit\r\nOption: ")) << console.text();
-    console.type("0\n");
-    EXPECT_EQ(0, console.exitCode());
-  }
-  EXPECT_EQ("List:\tMetal\t0:1:0\n" + title + "\n" + artist + "\n60\n\n",
-            readFile(folder / "out.txt"));
 }
 
 // Ctrl-C at a terminal abandons the command in progress and brings the menu back; the
