@@ -42,10 +42,16 @@ class ExportFileSystem {
   // fchown(2), fchmod(2).
   virtual int changeOwner(int file, uid_t owner, gid_t group) = 0;
   virtual int changeMode(int file, mode_t mode) = 0;
-  // flistxattr(2) into `names` (each ended by a NUL byte), fgetxattr(2) and fsetxattr(2).
+  // flistxattr(2) into `names` (each ended by a NUL byte), fgetxattr(2), fsetxattr(2) and
+  // fremovexattr(2).
   virtual int listAttributes(int file, std::string& names) = 0;
   virtual int getAttribute(int file, const std::string& name, std::string& value) = 0;
   virtual int setAttribute(int file, const std::string& name, const std::string& value) = 0;
+  virtual int removeAttribute(int file, const std::string& name) = 0;
+  // Gives `to` the file flags of `from` (chattr's: synchronous writes, no dump, ...): 0 once
+  // they agree, or where the file system has no such flags; minus the error number if `to`
+  // cannot be given them.
+  virtual int copyFlags(int from, int to) = 0;
   // Whether the folder takes no renames or removals (chattr +a or +i): 1 if so, 0 if not or
   // if the file system cannot tell.
   virtual int folderIsAppendOnly(int folder) = 0;

@@ -11,7 +11,8 @@
 //
 // - An existing regular file ends up holding exactly the new export and keeps its owner,
 //   group, mode (less set-user-ID, and less set-group-ID where the group may execute: what a
-//   write by an ordinary user leaves), ACL, extended attributes and every one of its names. On
+//   write by an ordinary user leaves), ACL, extended attributes (and gets none it lacked), file
+//   flags and every one of its names. On
 //   any failure it holds exactly its old content. Where the new file can be the old one in
 //   every respect, it is written as "<name>.unfinished-export-XXXXXX" beside it, synced and
 //   renamed over it, so that even a kill leaves the old file whole. Otherwise (more than one

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -163,6 +165,14 @@ class FaultyFileSystem : public PosixFileSystem {
     const int error = step("setAttribute", EPERM);
     return error != 0 ? error : PosixFileSystem::setAttribute(file, name, value);
   }
+  int removeAttribute(int file, const std::string& name) override {
+    const int error = step("removeAttribute", EPERM);
+    return error != 0 ? error : PosixFileSystem::removeAttribute(file, name);
+  }
+  int copyFlags(int from, int to) override {
+    const int error = step("copyFlags", EPERM);
+    return error != 0 ? error : PosixFileSystem::copyFlags(from, to);
+  }
   int folderIsAppendOnly(int folder) override {
     const int error = step("folderIsAppendOnly");
     return error != 0 ? error : PosixFileSystem::folderIsAppendOnly(folder);
@@ -223,14 +233,21 @@ class FaultyFileSystem : public PosixFileSystem {
   std::map<int, File> files;
 };
 
-// What must stay of a file: its mode, owner, group and extended attributes (its ACL among
-// them), each shown as text so that a difference reads plainly.
+// What must stay of a file: its mode, owner, group, file flags (where the file system has
+// them) and extended attributes (its ACL among them), each shown as text so that a difference
+// reads plainly.
 std::string metadata(const std::filesystem::path& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return "missing";
   std::ostringstream text;
   text << std::oct << (status.st_mode & 07777) << std::dec << ' ' << status.st_uid << ':'
        << status.st_gid;
+  const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  int flags = 0;
+  if (file >= 0 && ::ioctl(file, FS_IOC_GETFLAGS, &flags) == 0) {
+    text << " flags=" << std::hex << flags << std::dec;
+  }
+  if (file >= 0) ::close(file);
   char names[4096];
   const ssize_t size = ::listxattr(path.c_str(), names, sizeof names);
   std::vector<std::string> sorted;
@@ -339,10 +356,21 @@ class ExportTest : public testing::Test {
     const std::string acl = accessControlList();
     ASSERT_EQ(0, ::setxattr("songs.txt", "system.posix_acl_access", acl.data(), acl.size(), 0));
     ASSERT_EQ(0, ::setxattr("songs.txt", "user.comment", "kept", 4, 0));
+    addFlags("songs.txt", FS_NODUMP_FL);  // chattr +d, where the file system has such flags
     if (way != Way::kReplace) {
       ASSERT_EQ(0, ::link("songs.txt", "other name.txt"));
     }
     before = metadata("songs.txt");
+  }
+
+  // Sets chattr's `flags` on the file too, where the file system has them; false if not.
+  static bool addFlags(const char* path, int flags) {
+    const int file = ::open(path, O_RDONLY | O_NONBLOCK);
+    int had = 0;
+    const bool set = file >= 0 && ::ioctl(file, FS_IOC_GETFLAGS, &had) == 0 &&
+                     (had |= flags, ::ioctl(file, FS_IOC_SETFLAGS, &had) == 0);
+    if (file >= 0) ::close(file);
+    return set;
   }
 
   // The promise: on success the file holds exactly the new export (under every name) and is
@@ -518,6 +546,54 @@ TEST_F(ExportTest, AFullDiskRewritesInPlaceWhereTheExportFits) {
   }
 }
 
+// A new file beside the old one may come with more than the old one has: its folder's default
+// ACL, which would let in a user the old file kept out. What the old file lacks is taken off
+// the new one before anything is written; where it cannot be, the file is rewritten in place.
+TEST_F(ExportTest, AReplacementGetsNoAttributeTheOldFileLacks) {
+  fill(4);
+  for (const bool removalRefused : {false, true}) {
+    SCOPED_TRACE(removalRefused ? "the removal refused" : "removed");
+    scratch.wipe();
+    ASSERT_EQ(0, ::mkdir("shared", 0755));
+    std::ofstream("shared/songs.txt") << kPrevious;
+    ASSERT_EQ(0, ::chmod("shared/songs.txt", 0640));
+    const std::string defaults = accessControlList();  // user 1234 may read and write
+    ASSERT_EQ(
+        0, ::setxattr("shared", "system.posix_acl_default", defaults.data(), defaults.size(), 0));
+    const std::string old = metadata("shared/songs.txt");
+    ASSERT_EQ(std::string::npos, old.find("posix_acl_access")) << old;
+    FaultyFileSystem files;
+    if (removalRefused) {
+      FaultyFileSystem counting;
+      ASSERT_TRUE(exportPlaylists(playlists, "shared/songs.txt", counting));
+      ASSERT_EQ(0, ::chmod("shared/songs.txt", 0640));
+      const auto removal =
+          std::find(counting.trace.begin(), counting.trace.end(), "removeAttribute");
+      ASSERT_NE(counting.trace.end(), removal);
+      files.failAt = static_cast<int>(removal - counting.trace.begin()) + 1;
+    }
+    ASSERT_TRUE(exportPlaylists(playlists, "shared/songs.txt", files));
+    EXPECT_EQ(expected, readFile("shared/songs.txt"));
+    EXPECT_EQ(old, metadata("shared/songs.txt"));
+    EXPECT_EQ("songs.txt ", namesIn("shared"));
+  }
+}
+
+// File flags (chattr's) stay as they were: synchronous writes and no dump, here.
+TEST_F(ExportTest, AReplacementKeepsTheFileFlags) {
+  fill(4);
+  std::ofstream("songs.txt") << kPrevious;
+  if (!addFlags("songs.txt", FS_SYNC_FL | FS_NODUMP_FL)) {
+    GTEST_SKIP() << "this file system has no file flags";
+  }
+  const std::string old = metadata("songs.txt");
+  FaultyFileSystem files;
+  ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files));
+  EXPECT_NE(files.trace.end(), std::find(files.trace.begin(), files.trace.end(), "renameAt"));
+  EXPECT_EQ(expected, readFile("songs.txt"));
+  EXPECT_EQ(old, metadata("songs.txt"));
+}
+
 TEST_F(ExportTest, EveryWayThatRenamesSyncsTheFolderAfterwards) {
   fill(4);
   for (const Way way : {Way::kReplace, Way::kNewFile}) {
@@ -537,8 +613,15 @@ TEST_F(ExportTest, NamesOfEveryKind) {
   const mode_t mask = ::umask(022);
   // A new file gets what any new file gets.
   ASSERT_TRUE(exportPlaylists(playlists, "new.txt", files));
+  // What a new file gets: its mode, owner and attributes; whatever flags it was made with.
+  const auto made = [](const char* path) {
+    std::string shown = metadata(path);
+    const std::size_t flags = shown.find(" flags=");
+    if (flags != std::string::npos) shown.erase(flags, shown.find(' ', flags + 1) - flags);
+    return shown;
+  };
   EXPECT_EQ("644 " + std::to_string(::geteuid()) + ":" + std::to_string(::getegid()),
-            metadata("new.txt"));
+            made("new.txt"));
   EXPECT_EQ(expected, readFile("new.txt"));
   // In a folder with a default ACL, that ACL and not the umask decides: owner rw, group r.
   ASSERT_EQ(0, ::mkdir("shared", 0755));
@@ -547,7 +630,7 @@ TEST_F(ExportTest, NamesOfEveryKind) {
             ::setxattr("shared", "system.posix_acl_default", defaults.data(), defaults.size(), 0));
   ASSERT_TRUE(exportPlaylists(playlists, "shared/new.txt", files));
   EXPECT_EQ("640 " + std::to_string(::geteuid()) + ":" + std::to_string(::getegid()),
-            metadata("shared/new.txt"));
+            made("shared/new.txt"));
   ::umask(mask);
 
   // A set-user-ID file loses the bit, and set-group-ID where the group may execute; a

@@ -34,6 +34,25 @@ bool readAttributes(ExportFileSystem& files, int file, std::vector<Attribute>& a
   return true;
 }
 
+// Removes from `file` every attribute that is not among `kept`, as a folder's default ACL
+// gives a new file one its old file lacks; false if one cannot be removed.
+bool removeAttributesNotIn(ExportFileSystem& files, int file, const std::vector<Attribute>& kept) {
+  std::string names;
+  const int listed = files.listAttributes(file, names);
+  if (listed == -ENOTSUP) return true;
+  if (listed < 0) return false;
+  for (std::size_t at = 0; at < names.size();) {
+    const std::size_t end = names.find('\0', at);
+    const std::string name = names.substr(at, end - at);
+    at = end == std::string::npos ? names.size() : end + 1;
+    const bool keptToo = std::any_of(kept.begin(), kept.end(), [&](const Attribute& attribute) {
+      return attribute.name == name;
+    });
+    if (!name.empty() && !keptToo && files.removeAttribute(file, name) < 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Replacement replaceFile(const Playlists& playlists, const std::string& path,
@@ -55,11 +74,16 @@ Replacement replaceFile(const Playlists& playlists, const std::string& path,
       files.changeOwner(temporary.get(), status.st_uid, status.st_gid) < 0) {
     return Replacement::kNotPossible;
   }
+  // Its attributes and flags become the old file's, no more and no less, before anything is
+  // written to it.
   const bool attributeRefused =
       std::any_of(attributes.begin(), attributes.end(), [&](const Attribute& attribute) {
         return files.setAttribute(temporary.get(), attribute.name, attribute.value) < 0;
       });
-  if (attributeRefused) return Replacement::kNotPossible;
+  if (attributeRefused || !removeAttributesNotIn(files, temporary.get(), attributes) ||
+      files.copyFlags(old, temporary.get()) < 0) {
+    return Replacement::kNotPossible;
+  }
   // A disk without room for a second copy may still take the export where the old one is:
   // the temporary file goes, and the export is rewritten in place.
   const auto failed = [](int error) {

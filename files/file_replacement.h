@@ -13,8 +13,8 @@ enum class Replacement { kWritten, kFailed, kNotPossible };
 // file written in its folder and renamed over it: the old file stays whole until the new one
 // is complete and on the disk, and keeps it on any failure (kFailed). kNotPossible, with
 // nothing changed, when the new file could not be the old one in every respect (owner, group,
-// attributes), the folder takes no new file or no rename, or the disk (or the quota) has no
-// room for the new file beside the old. The caller sees to it that the
-// file has just the one name.
+// attributes, none that the old one lacks, file flags), the folder takes no new file or no rename,
+// or the disk (or the quota) has no room for the new file beside the old. The caller sees to it
+// that the file has just the one name.
 Replacement replaceFile(const Playlists& playlists, const std::string& path,
                         const struct stat& status, int old, ExportFileSystem& files);

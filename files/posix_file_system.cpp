@@ -136,6 +136,20 @@ int PosixFileSystem::setAttribute(int file, const std::string& name, const std::
   return result(::fsetxattr(file, name.c_str(), value.data(), value.size(), 0));
 }
 
+int PosixFileSystem::removeAttribute(int file, const std::string& name) {
+  return result(::fremovexattr(file, name.c_str()));
+}
+
+int PosixFileSystem::copyFlags(int from, int to) {
+  int wanted = 0;
+  int had = 0;
+  // A file system without such flags answers the first call with an error of its own choice.
+  if (::ioctl(from, FS_IOC_GETFLAGS, &wanted) != 0) return 0;
+  if (::ioctl(to, FS_IOC_GETFLAGS, &had) != 0) return -errno;
+  if (had == wanted) return 0;
+  return result(::ioctl(to, FS_IOC_SETFLAGS, &wanted));
+}
+
 int PosixFileSystem::folderIsAppendOnly(int folder) {
   int flags = 0;
   if (::ioctl(folder, FS_IOC_GETFLAGS, &flags) != 0) return 0;  // no such flags here

@@ -22,6 +22,8 @@ class PosixFileSystem : public ExportFileSystem {
   int listAttributes(int file, std::string& names) override;
   int getAttribute(int file, const std::string& name, std::string& value) override;
   int setAttribute(int file, const std::string& name, const std::string& value) override;
+  int removeAttribute(int file, const std::string& name) override;
+  int copyFlags(int from, int to) override;
   int folderIsAppendOnly(int folder) override;
   int sync(int file) override;
   int close(int file) override;

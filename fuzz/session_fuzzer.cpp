@@ -55,6 +55,8 @@ class NowhereFileSystem : public ExportFileSystem {
   }
   int getAttribute(int, const std::string&, std::string&) override { return -ENODATA; }
   int setAttribute(int, const std::string&, const std::string&) override { return 0; }
+  int removeAttribute(int, const std::string&) override { return 0; }
+  int copyFlags(int, int) override { return 0; }
   int folderIsAppendOnly(int) override { return 0; }
   int sync(int) override { return 0; }
   int close(int) override { return 0; }
