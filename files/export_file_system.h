@@ -56,6 +56,14 @@ class ExportFileSystem {
   // if the file system cannot tell.
   virtual int folderIsAppendOnly(int folder) = 0;
 
+  // An exclusive advisory lock on the file (flock(2), which only a close of every descriptor of
+  // this opening lets go, never a close of another one), so that two exports take turns. It
+  // waits a few seconds at most for another holder to let go, and less when a signal asks
+  // the process to end or a Ctrl-C comes; 0 once held, or where the file system keeps no
+  // locks, else minus the error number (-EWOULDBLOCK when the wait ran out, -EINTR for a
+  // signal). Other programs are denied nothing.
+  virtual int lockExclusive(int file) = 0;
+
   // fsync(2), close(2). A descriptor is gone after close whatever it returns.
   virtual int sync(int file) = 0;
   virtual int close(int file) = 0;

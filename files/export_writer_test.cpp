@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +25,7 @@
 
 #include "files/export_steps.h"
 #include "files/posix_file_system.h"
+#include "platform/signals.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -176,6 +179,10 @@ class FaultyFileSystem : public PosixFileSystem {
   int folderIsAppendOnly(int folder) override {
     const int error = step("folderIsAppendOnly");
     return error != 0 ? error : PosixFileSystem::folderIsAppendOnly(folder);
+  }
+  int lockExclusive(int file) override {
+    const int error = step("lockExclusive", EWOULDBLOCK);
+    return error != 0 ? error : PosixFileSystem::lockExclusive(file);
   }
   int sync(int file) override {
     const int error = step(files[file].folder ? "sync folder" : "sync");
@@ -592,6 +599,56 @@ TEST_F(ExportTest, AReplacementKeepsTheFileFlags) {
   EXPECT_NE(files.trace.end(), std::find(files.trace.begin(), files.trace.end(), "renameAt"));
   EXPECT_EQ(expected, readFile("songs.txt"));
   EXPECT_EQ(old, metadata("songs.txt"));
+}
+
+// Two exports rewriting one file in place take turns: the second waits while another holds
+// the file, a few seconds at most, and a Ctrl-C or a signal ends the wait at once. The file is
+// only ever one export or the other, never parts of both.
+TEST_F(ExportTest, ExportsRewritingOneFileTakeTurns) {
+  fill(4);
+  const struct {
+    const char* name;
+    int heldFor;  // milliseconds another export holds the file
+    bool interrupted;
+    bool written;
+  } kCases[] = {
+      {"held for a moment: waited for", 300, false, true},
+      {"held throughout: given up", 10000, false, false},
+      {"held, and a Ctrl-C comes", 10000, true, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    lay(Way::kInPlace);
+    int held[2];
+    ASSERT_EQ(0, ::pipe(held));
+    const pid_t holder = ::fork();
+    ASSERT_NE(-1, holder);
+    if (holder == 0) {
+      const int file = ::open("other name.txt", O_RDWR);
+      if (file < 0 || ::flock(file, LOCK_EX) != 0 || ::write(held[1], "h", 1) != 1) ::_exit(1);
+      ::usleep(static_cast<useconds_t>(c.heldFor) * 1000);
+      ::_exit(0);
+    }
+    ::close(held[1]);
+    char ready = 0;
+    ASSERT_EQ(1, ::read(held[0], &ready, 1));
+    ::close(held[0]);
+    PosixFileSystem files;
+    if (c.interrupted) pendingInterrupt = 1;
+    const auto started = std::chrono::steady_clock::now();
+    const bool written = exportPlaylists(playlists, "songs.txt", files);
+    const auto waited = std::chrono::steady_clock::now() - started;
+    pendingInterrupt = 0;
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_EQ(c.written, written);
+    EXPECT_EQ(written ? expected : std::string(kPrevious), readFile("other name.txt"));
+    EXPECT_EQ(before, metadata("songs.txt"));
+    EXPECT_LT(waited, std::chrono::seconds(c.interrupted ? 1 : 6));
+    if (c.heldFor < 1000) {
+      EXPECT_GE(waited, std::chrono::milliseconds(c.heldFor / 2));
+    }
+  }
 }
 
 TEST_F(ExportTest, EveryWayThatRenamesSyncsTheFolderAfterwards) {

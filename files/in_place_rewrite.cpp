@@ -51,6 +51,10 @@ bool rewriteInPlace(const Playlists& playlists, const std::string& path, const s
   struct stat again {};
   if (files.status(file.get(), again) < 0 || !sameFile(status, again)) return false;
   first.close();  // nothing was written through it
+  // Another export rewriting the same file waits its turn, so that neither writes into the
+  // other's content nor puts back an old content the other has since replaced; the lock goes
+  // with the descriptor, once the rewrite is synced and closed.
+  if (files.lockExclusive(file.get()) < 0) return false;
 
   // What could not be put back whole is never overwritten.
   std::string old;

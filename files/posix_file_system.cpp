@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/resource.h>
@@ -154,6 +155,19 @@ int PosixFileSystem::folderIsAppendOnly(int folder) {
   int flags = 0;
   if (::ioctl(folder, FS_IOC_GETFLAGS, &flags) != 0) return 0;  // no such flags here
   return (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0 ? 1 : 0;
+}
+
+int PosixFileSystem::lockExclusive(int file) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  for (;;) {
+    if (::flock(file, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno == EINTR) continue;
+    if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return 0;  // no locks here
+    if (errno != EWOULDBLOCK) return -errno;
+    if (std::chrono::steady_clock::now() >= deadline) return -EWOULDBLOCK;
+    // Another export holds it: wait a little, where a signal is seen at once.
+    if (!pauseUnlessSignalled(std::chrono::milliseconds(20))) return -EINTR;
+  }
 }
 
 int PosixFileSystem::sync(int file) { return result(::fsync(file)); }

@@ -25,6 +25,7 @@ class PosixFileSystem : public ExportFileSystem {
   int removeAttribute(int file, const std::string& name) override;
   int copyFlags(int from, int to) override;
   int folderIsAppendOnly(int folder) override;
+  int lockExclusive(int file) override;
   int sync(int file) override;
   int close(int file) override;
   int renameAt(int folder, const std::string& from, const std::string& to, bool noReplace) override;

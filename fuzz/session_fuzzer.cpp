@@ -58,6 +58,7 @@ class NowhereFileSystem : public ExportFileSystem {
   int removeAttribute(int, const std::string&) override { return 0; }
   int copyFlags(int, int) override { return 0; }
   int folderIsAppendOnly(int) override { return 0; }
+  int lockExclusive(int) override { return 0; }
   int sync(int) override { return 0; }
   int close(int) override { return 0; }
   int renameAt(int, const std::string&, const std::string&, bool) override { return 0; }

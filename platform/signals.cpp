@@ -77,6 +77,20 @@ void endIfTerminationRequested() {
   // Not reached: the default action of each of these signals ends the process.
 }
 
+bool pauseUnlessSignalled(std::chrono::milliseconds pause) {
+  const sigset_t blocked = waitedSignals();
+  sigset_t open;
+  ::sigprocmask(SIG_BLOCK, &blocked, &open);
+  if (!terminationRequested() && !interruptRequested()) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(pause);
+    const timespec timeout{static_cast<time_t>(seconds.count()),
+                           static_cast<long>((pause - seconds).count() * 1000000)};
+    ::ppoll(nullptr, 0, &timeout, &open);
+  }
+  ::sigprocmask(SIG_SETMASK, &open, nullptr);
+  return !terminationRequested() && !interruptRequested();
+}
+
 bool waitUntilReady(int descriptor, short events) {
   const sigset_t blocked = waitedSignals();
   sigset_t open;

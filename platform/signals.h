@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <csignal>
 
 // The signals that end a process when nobody handles them: SIGHUP, SIGINT, SIGQUIT and SIGTERM.
@@ -43,6 +44,10 @@ inline bool takeInterrupt() {
 // continuation from before the call is forgotten: what was then on its way out is still to
 // come.
 void onContinuedWhileReading(void (*redraw)());
+
+// Waits for `pause`, or less when a signal that ends the process or a Ctrl-C comes first;
+// false if one did, which the caller is to act on. Nothing is missed that comes just before.
+bool pauseUnlessSignalled(std::chrono::milliseconds pause);
 
 // Waits until `descriptor` is ready for `events` (poll's POLLIN or POLLOUT), or has failed or
 // hung up, which the next read or write then tells; ends the process on the way if a signal

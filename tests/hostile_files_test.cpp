@@ -68,11 +68,13 @@ class HostileFiles : public testing::Test {
 
   static bool root() { return ::geteuid() == 0; }
 
-  // Starts the program in `work` on `input`; its output goes to `folder`/stdout.
-  pid_t start(const std::string& input, const Options& options) {
-    std::ofstream(folder / "stdin", std::ios::binary) << input;
-    const std::string in = (folder / "stdin").string();
-    const std::string out = (folder / "stdout").string();
+  // Starts the program in `work` on `input`; its output goes to `folder`/stdout, or to
+  // stdout-`name` for a second one at the same time.
+  pid_t start(const std::string& input, const Options& options, const std::string& name = "") {
+    const std::string suffix = name.empty() ? "" : "-" + name;
+    std::ofstream(folder / ("stdin" + suffix), std::ios::binary) << input;
+    const std::string in = (folder / ("stdin" + suffix)).string();
+    const std::string out = (folder / ("stdout" + suffix)).string();
     return startProgram(CATALOGUE_BINARY, work, [&] {
       const int inFile = ::open(in.c_str(), O_RDONLY);
       const int outFile = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -277,6 +279,38 @@ TEST_F(HostileFiles, ASignalMidExportLeavesTheOldFileWholeAndNothingBehind) {
     }
   }
   EXPECT_GT(stopped, 0);  // at least some signals came before the export was done
+}
+
+// Two sessions export over one file with two names at once, one of them stopped in the middle
+// of its rewrite (as Ctrl-Z or a slow disk holds it): the other waits its turn, gives up after
+// a few seconds and says so, and the file ends as the first export, whole.
+TEST_F(HostileFiles, TwoSessionsRewritingOneFileTakeTurns) {
+  const std::string songs = addSongs(20 << 20);
+  const std::string expected = exportOf(songs);
+  std::ofstream(work / "out.txt") << kOld;
+  std::filesystem::create_hard_link(work / "out.txt", work / "second name");
+  const pid_t first = start(songs + "9\nout.txt\n0\n", {});
+  // Its rewrite has begun once the file has changed: it holds the file then.
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  std::error_code ignored;
+  while (std::filesystem::file_size(work / "out.txt", ignored) == std::string(kOld).size() &&
+         Clock::now() < deadline && ::waitpid(first, nullptr, WNOHANG) == 0) {
+  }
+  ASSERT_EQ(0, ::kill(first, SIGSTOP));
+  const auto started = Clock::now();
+  const int second = finish(start("8\n0\nOther\nBand\n0 0 1\n9\nout.txt\n0\n", {}, "second"));
+  const auto waited = Clock::now() - started;
+  ASSERT_EQ(0, ::kill(first, SIGCONT));
+  EXPECT_TRUE(WIFEXITED(second) && WEXITSTATUS(second) == 0) << second;
+  EXPECT_NE(std::string::npos,
+            readFile(folder / "stdout-second").find("Error: Cannot write file.\n"));
+  EXPECT_LT(waited, std::chrono::seconds(20));
+  const int status = finish(first);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_NE(std::string::npos,
+            readFile(folder / "stdout").find("All play lists written to file.\n"));
+  EXPECT_TRUE(readFile(work / "second name") == expected) << "the file is not the first export";
+  EXPECT_EQ("out.txt second name ", namesIn(work));
 }
 
 }  // namespace
