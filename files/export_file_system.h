@@ -21,9 +21,10 @@ class ExportFileSystem {
   // open(2) and openat(2); the descriptor is close-on-exec whatever `flags` say.
   virtual int open(const std::string& path, int flags, mode_t mode) = 0;
   virtual int openAt(int folder, const std::string& name, int flags, mode_t mode) = 0;
-  // fstat(2), lstat(2).
+  // fstat(2), lstat(2), and fstatat(2) in `folder` without following a symlink.
   virtual int status(int file, struct stat& status) = 0;
   virtual int linkStatus(const std::string& path, struct stat& status) = 0;
+  virtual int linkStatusAt(int folder, const std::string& name, struct stat& status) = 0;
   // readlink(2) into `target`; realpath(3) into `resolved` (every symlink followed).
   virtual int readLink(const std::string& path, std::string& target) = 0;
   virtual int resolve(const std::string& path, std::string& resolved) = 0;

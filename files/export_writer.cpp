@@ -43,20 +43,27 @@ bool exportPlaylists(const Playlists& playlists, const std::string& filename,
   if (!S_ISREG(status.st_mode)) return writeOther(playlists, files, file);
   *toRegularFile = true;
 
-  // The file itself: for a symlink, the one it finally leads to, checked to be the one opened.
-  // A symlink whose target cannot be worked out is never replaced by a file of its own.
+  // The file itself: for a symlink, the one it finally leads to. A symlink whose target cannot
+  // be worked out is never replaced by a file of its own.
   std::string path = filename;
   struct stat link {};
   if (files.linkStatus(filename, link) < 0) return false;
-  if (S_ISLNK(link.st_mode)) {
-    if (files.resolve(filename, path) < 0 || files.linkStatus(path, link) < 0 ||
-        !sameFile(link, status)) {
-      return false;
-    }
+  if (S_ISLNK(link.st_mode) && files.resolve(filename, path) < 0) return false;
+  // Its folder is opened once, and all that follows happens in it: the name is checked there
+  // to be the file opened, so that a folder swapped for another meanwhile (a symlink to a
+  // folder its owner may not write, say) is never written into.
+  const std::string base = baseOf(path);
+  const int openedFolder = files.open(folderOf(path), O_RDONLY | O_DIRECTORY, 0);
+  if (openedFolder < 0) return false;
+  const Descriptor folder(files, openedFolder);
+  if (files.linkStatusAt(folder.get(), base, link) < 0 || !S_ISREG(link.st_mode) ||
+      !sameFile(link, status)) {
+    return false;
   }
   if (status.st_nlink == 1) {
-    const Replacement replaced = replaceFile(playlists, path, status, file.get(), files);
+    const Replacement replaced =
+        replaceFile(playlists, folder.get(), base, status, file.get(), files);
     if (replaced != Replacement::kNotPossible) return replaced == Replacement::kWritten;
   }
-  return rewriteInPlace(playlists, path, status, file, files);
+  return rewriteInPlace(playlists, folder.get(), base, status, file, files);
 }

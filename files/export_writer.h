@@ -7,7 +7,10 @@
 #include "model/playlist.h"
 
 // Writes the export file under `filename` through `files`; false if it could not be written
-// whole. The name is opened once, following symlinks, and what it leads to decides the way:
+// whole. The name is opened once, following symlinks, and what it leads to decides the way.
+// An existing file's folder (for a symlink, the folder of its final target) is opened once too,
+// and the file is found in it again before anything is made there; everything after happens
+// in that folder, so a folder swapped for another meanwhile is never written into:
 //
 // - An existing regular file ends up holding exactly the new export and keeps its owner,
 //   group, mode (less set-user-ID, and less set-group-ID where the group may execute: what a

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -76,12 +77,14 @@ class FaultyFileSystem : public PosixFileSystem {
   bool cannotReserve = false;  // the file system reserves nothing (copy-on-write)
   long long claimedSize = -1;  // the size every regular file claims to have; -1: its own
   std::uint64_t sizeLimit = ~std::uint64_t{0};  // RLIMIT_FSIZE as the export is told it
+  std::function<void()> beforeFolderOpen;       // runs just before a folder is opened by name
   std::vector<std::string> trace;               // every call, by name
   std::string failed;                           // the call that failed, if any
 
   int open(const std::string& path, int flags, mode_t mode) override {
     const int error = step("open");
     if (error != 0) return error;
+    if ((flags & O_DIRECTORY) != 0 && beforeFolderOpen) beforeFolderOpen();
     return track(PosixFileSystem::open(path, flags, mode), (flags & O_DIRECTORY) != 0);
   }
   int openAt(int folder, const std::string& name, int flags, mode_t mode) override {
@@ -98,6 +101,10 @@ class FaultyFileSystem : public PosixFileSystem {
   int linkStatus(const std::string& path, struct stat& status) override {
     const int error = step("linkStatus");
     return error != 0 ? error : PosixFileSystem::linkStatus(path, status);
+  }
+  int linkStatusAt(int folder, const std::string& name, struct stat& status) override {
+    const int error = step("linkStatusAt");
+    return error != 0 ? error : PosixFileSystem::linkStatusAt(folder, name, status);
   }
   int readLink(const std::string& path, std::string& target) override {
     const int error = step("readLink");
@@ -648,6 +655,43 @@ TEST_F(ExportTest, ExportsRewritingOneFileTakeTurns) {
     if (c.heldFor < 1000) {
       EXPECT_GE(waited, std::chrono::milliseconds(c.heldFor / 2));
     }
+  }
+}
+
+// The file's folder swapped, between the opening of the file and that of its folder, for a
+// symlink to another folder holding a file of the same name (which another user may not
+// write): that file is never replaced nor written, and the file named stays as it was.
+TEST_F(ExportTest, AFolderSwappedMidExportIsNeverWrittenInto) {
+  fill(4);
+  const struct {
+    const char* name;
+    const char* exported;
+    bool twoNames;
+  } kCases[] = {
+      {"replacing", "shared/songs.txt", false},
+      {"in place", "shared/songs.txt", true},
+      {"through a symlink", "link.txt", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    scratch.wipe();
+    ASSERT_EQ(0, ::mkdir("shared", 0755));
+    ASSERT_EQ(0, ::mkdir("protected", 0755));
+    std::ofstream("shared/songs.txt") << kPrevious;
+    std::ofstream("protected/songs.txt") << "victim\n";
+    if (c.twoNames) {
+      ASSERT_EQ(0, ::link("shared/songs.txt", "shared/second.txt"));
+    }
+    std::filesystem::create_symlink("shared/songs.txt", "link.txt");
+    FaultyFileSystem files;
+    files.beforeFolderOpen = [] {
+      std::filesystem::rename("shared", "shared.real");
+      std::filesystem::create_directory_symlink("protected", "shared");
+    };
+    EXPECT_FALSE(exportPlaylists(playlists, c.exported, files));
+    EXPECT_EQ("victim\n", readFile("protected/songs.txt"));
+    EXPECT_EQ("songs.txt ", namesIn("protected"));
+    EXPECT_EQ(kPrevious, readFile("shared.real/songs.txt"));
   }
 }
 

@@ -55,18 +55,14 @@ bool removeAttributesNotIn(ExportFileSystem& files, int file, const std::vector<
 
 }  // namespace
 
-Replacement replaceFile(const Playlists& playlists, const std::string& path,
+Replacement replaceFile(const Playlists& playlists, int folder, const std::string& base,
                         const struct stat& status, int old, ExportFileSystem& files) {
-  const std::string base = baseOf(path);
-  const int opened = files.open(folderOf(path), O_RDONLY | O_DIRECTORY, 0);
-  if (opened < 0) return Replacement::kNotPossible;
-  const Descriptor folder(files, opened);
   // A temporary file there could be made but never renamed nor removed.
-  if (files.folderIsAppendOnly(folder.get()) != 0) return Replacement::kNotPossible;
+  if (files.folderIsAppendOnly(folder) != 0) return Replacement::kNotPossible;
   std::vector<Attribute> attributes;
   if (!readAttributes(files, old, attributes)) return Replacement::kNotPossible;
 
-  TemporaryFile temporary(files, folder.get());
+  TemporaryFile temporary(files, folder);
   if (temporary.create(base, 0600) < 0) return Replacement::kNotPossible;
   struct stat made {};
   if (files.status(temporary.get(), made) < 0) return Replacement::kFailed;
@@ -97,10 +93,10 @@ Replacement replaceFile(const Playlists& playlists, const std::string& path,
     return failed(error);
   }
   if (files.interrupted()) return Replacement::kFailed;
-  const int renamed = files.renameAt(folder.get(), temporary.path(), base, false);
+  const int renamed = files.renameAt(folder, temporary.path(), base, false);
   if (renamed < 0) return renameRefused(renamed) ? Replacement::kNotPossible : Replacement::kFailed;
   temporary.markPlaced();
   // The file already holds the new export; a folder that cannot be synced changes nothing.
-  files.sync(folder.get());
+  files.sync(folder);
   return Replacement::kWritten;
 }

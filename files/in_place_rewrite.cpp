@@ -43,9 +43,9 @@ bool holdOldContent(ExportFileSystem& files, int file, std::uint64_t expected, s
 
 }  // namespace
 
-bool rewriteInPlace(const Playlists& playlists, const std::string& path, const struct stat& status,
-                    Descriptor& first, ExportFileSystem& files) {
-  const int opened = files.open(path, O_RDWR | O_NOCTTY, 0);
+bool rewriteInPlace(const Playlists& playlists, int folder, const std::string& base,
+                    const struct stat& status, Descriptor& first, ExportFileSystem& files) {
+  const int opened = files.openAt(folder, base, O_RDWR | O_NOCTTY | O_NOFOLLOW, 0);
   if (opened < 0) return false;  // it cannot be read back: then it is not touched
   Descriptor file(files, opened);
   struct stat again {};
@@ -99,7 +99,7 @@ bool rewriteInPlace(const Playlists& playlists, const std::string& path, const s
   }
   if (file.close() >= 0) return true;
   // The close said the data may not have made it: the old content goes back under the name.
-  const int reopened = files.open(path, O_WRONLY | O_NOCTTY, 0);
+  const int reopened = files.openAt(folder, base, O_WRONLY | O_NOCTTY | O_NOFOLLOW, 0);
   if (reopened >= 0) {
     Descriptor retry(files, reopened);
     if (files.status(retry.get(), again) >= 0 && sameFile(status, again)) {

@@ -68,6 +68,10 @@ int PosixFileSystem::linkStatus(const std::string& path, struct stat& status) {
   return result(::lstat(path.c_str(), &status));
 }
 
+int PosixFileSystem::linkStatusAt(int folder, const std::string& name, struct stat& status) {
+  return result(::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW));
+}
+
 int PosixFileSystem::readLink(const std::string& path, std::string& target) {
   for (std::size_t size = 256;; size *= 2) {
     target.resize(size);

@@ -9,6 +9,7 @@ class PosixFileSystem : public ExportFileSystem {
   int openAt(int folder, const std::string& name, int flags, mode_t mode) override;
   int status(int file, struct stat& status) override;
   int linkStatus(const std::string& path, struct stat& status) override;
+  int linkStatusAt(int folder, const std::string& name, struct stat& status) override;
   int readLink(const std::string& path, std::string& target) override;
   int resolve(const std::string& path, std::string& resolved) override;
   long read(int file, char* data, std::size_t size) override;

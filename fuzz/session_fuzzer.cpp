@@ -39,6 +39,7 @@ class NowhereFileSystem : public ExportFileSystem {
     return 0;
   }
   int linkStatus(const std::string&, struct stat&) override { return -ENOENT; }
+  int linkStatusAt(int, const std::string&, struct stat&) override { return -ENOENT; }
   int readLink(const std::string&, std::string&) override { return -EINVAL; }
   int resolve(const std::string&, std::string&) override { return -ENOENT; }
   long read(int, char*, std::size_t) override { return 0; }
