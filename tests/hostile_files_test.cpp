@@ -281,6 +281,48 @@ TEST_F(HostileFiles, ASignalMidExportLeavesTheOldFileWholeAndNothingBehind) {
   EXPECT_GT(stopped, 0);  // at least some signals came before the export was done
 }
 
+// Root exports, again and again, to a file in a folder another user owns, while that user
+// keeps swapping the folder with a symlink to a folder only root may write, which holds root's
+// own file of the same name. An export may go through the symlink, as its name then says, but
+// root's file never becomes the user's: no export writes into a folder other than the one
+// that held the file it opened.
+TEST_F(HostileFiles, AFolderSwappedMidExportNeverHandsRootsFileToTheUser) {
+  SKIP_UNLESS_ROOT();
+  const std::filesystem::path home = work / "home";
+  const std::filesystem::path guarded = work / "guarded";
+  ASSERT_EQ(0, ::mkdir(home.c_str(), 0755));
+  ASSERT_EQ(0, ::chown(home.c_str(), kUser, kUser));
+  ASSERT_EQ(0, ::mkdir((home / "music").c_str(), 0755));
+  ASSERT_EQ(0, ::chown((home / "music").c_str(), kUser, kUser));
+  ASSERT_EQ(0, ::mkdir(guarded.c_str(), 0755));
+  writeOld("home/music/out.txt", kUser, 0644);
+  writeOld("guarded/out.txt", 0, 0600);
+  std::filesystem::create_directory_symlink(guarded, home / "swap");
+  ASSERT_EQ(0, ::lchown((home / "swap").c_str(), kUser, kUser));
+
+  const std::string home_path = home.string();
+  const pid_t swapper = ::fork();
+  ASSERT_NE(-1, swapper);
+  if (swapper == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0 ||
+        ::chdir(home_path.c_str()) != 0) {
+      ::_exit(126);
+    }
+    for (;;) ::renameat2(AT_FDCWD, "music", AT_FDCWD, "swap", RENAME_EXCHANGE);
+  }
+  std::string session = addSongs(4 << 10);
+  for (int i = 0; i < 200; ++i) session += "9\nhome/music/out.txt\n";
+  const std::string output = run(session + "0\n");
+  ::kill(swapper, SIGKILL);
+  ::waitpid(swapper, nullptr, 0);
+  EXPECT_NE(std::string::npos, output.find("All play lists written to file.\n"));
+  struct stat status {};
+  ASSERT_EQ(0, ::stat((guarded / "out.txt").c_str(), &status));
+  EXPECT_EQ(0U, status.st_uid);
+  EXPECT_EQ(0600U, status.st_mode & 07777);
+  EXPECT_EQ("out.txt ", namesIn(guarded));
+}
+
 // Two sessions export over one file with two names at once, one of them stopped in the middle
 // of its rewrite (as Ctrl-Z or a slow disk holds it): the other waits its turn, gives up after
 // a few seconds and says so, and the file ends as the first export, whole.
