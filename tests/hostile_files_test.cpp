@@ -165,6 +165,21 @@ TEST_F(HostileFiles, AFolderThatTakesNoNewFileUnderAFileSizeLimitKeepsTheOldFile
   exportAsUserInPlace(songs, kUser);
 }
 
+// Under a file-size limit smaller than the old file, the old content could not be written
+// back should the rewrite fail: a file with two names (rewritten in place) is left untouched,
+// even by an export that would fit under the limit.
+TEST_F(HostileFiles, AFileLargerThanTheSizeLimitIsNeverRewrittenInPlace) {
+  const std::string old = std::string(kOld) + std::string(1080000, 'o') + "\n";
+  std::ofstream(work / "out.txt") << old;
+  std::filesystem::create_hard_link(work / "out.txt", work / "second name");
+  Options limited;
+  limited.fileSizeLimit = 600 << 10;
+  const std::string output = run(addSongs(10 << 10) + "9\nout.txt\n0\n", limited);
+  EXPECT_NE(std::string::npos, output.find("Error: Cannot write file.\n"));
+  EXPECT_TRUE(readFile(work / "second name") == old) << "the old file was changed";
+  EXPECT_EQ("out.txt second name ", namesIn(work));
+}
+
 TEST_F(HostileFiles, AnotherUsersWritableFileInAStickyFolderIsWritten) {
   SKIP_UNLESS_ROOT();
   ASSERT_EQ(0, ::chmod(work.c_str(), 01777));
