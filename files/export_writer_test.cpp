@@ -278,43 +278,9 @@ std::string metadata(const std::filesystem::path& path) {
   return text.str();
 }
 
-// An ACL in the kernel's own form (system.posix_acl_access): the owner rw, user 1234 rw, the
-// owning group nothing, a mask of rw, others nothing. No tool is needed to set it.
-std::string accessControlList() {
-  std::string acl;
-  const auto put = [&acl](std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) acl += static_cast<char>(value >> (8 * i) & 0xFF);
-  };
-  put(2, 4);  // the format's version
-  const struct {
-    std::uint16_t tag, permissions;
-    std::uint32_t id;
-  } kEntries[] = {{0x01, 6, 0xFFFFFFFF},
-                  {0x02, 6, 1234},
-                  {0x04, 0, 0xFFFFFFFF},
-                  {0x10, 6, 0xFFFFFFFF},
-                  {0x20, 0, 0xFFFFFFFF}};
-  for (const auto& entry : kEntries) {
-    put(entry.tag, 2);
-    put(entry.permissions, 2);
-    put(entry.id, 4);
-  }
-  return acl;
-}
-
-// An ACL of the owner, the group and others alone, with these permissions (4 read, 2 write).
-std::string minimalAccessControlList(int owner, int group, int others) {
-  std::string acl;
-  const auto put = [&acl](std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) acl += static_cast<char>(value >> (8 * i) & 0xFF);
-  };
-  put(2, 4);
-  for (const auto& [tag, permissions] : {std::pair{0x01, owner}, {0x04, group}, {0x20, others}}) {
-    put(tag, 2);
-    put(permissions, 2);
-    put(0xFFFFFFFF, 4);
-  }
-  return acl;
+// An ACL: the owner rw, user 1234 rw, the owning group nothing, a mask of rw, others nothing.
+std::string aclWithAUser() {
+  return accessControlList({{0x01, 6}, {0x02, 6, 1234}, {0x04, 0}, {0x10, 6}, {0x20, 0}});
 }
 
 // The ways an export meets a file, each a scratch folder made afresh for every row.
@@ -367,7 +333,7 @@ class ExportTest : public testing::Test {
     if (::geteuid() == 0) {
       ASSERT_EQ(0, ::chown("songs.txt", 4321, 4321));
     }
-    const std::string acl = accessControlList();
+    const std::string acl = aclWithAUser();
     ASSERT_EQ(0, ::setxattr("songs.txt", "system.posix_acl_access", acl.data(), acl.size(), 0));
     ASSERT_EQ(0, ::setxattr("songs.txt", "user.comment", "kept", 4, 0));
     addFlags("songs.txt", FS_NODUMP_FL);  // chattr +d, where the file system has such flags
@@ -426,6 +392,10 @@ FaultyFileSystem faultyFor(Way way) {
 }
 
 TEST_F(ExportTest, EachWayKeepsThePromiseWhateverFails) {
+  if (::geteuid() != 0) {
+    std::cout << "Not root: the old file is this user's own, so each row checks that its owner "
+                 "is kept, but not that another user's is\n";
+  }
   const Way kWays[] = {Way::kReplace, Way::kInPlace, Way::kInPlaceWithoutReservation,
                        Way::kNewFile};
   for (const int songs : {30, 8000}) {  // one write, and several buffers' worth
@@ -571,7 +541,7 @@ TEST_F(ExportTest, AReplacementGetsNoAttributeTheOldFileLacks) {
     ASSERT_EQ(0, ::mkdir("shared", 0755));
     std::ofstream("shared/songs.txt") << kPrevious;
     ASSERT_EQ(0, ::chmod("shared/songs.txt", 0640));
-    const std::string defaults = accessControlList();  // user 1234 may read and write
+    const std::string defaults = aclWithAUser();  // user 1234 may read and write
     ASSERT_EQ(
         0, ::setxattr("shared", "system.posix_acl_default", defaults.data(), defaults.size(), 0));
     const std::string old = metadata("shared/songs.txt");
@@ -726,7 +696,7 @@ TEST_F(ExportTest, NamesOfEveryKind) {
   EXPECT_EQ(expected, readFile("new.txt"));
   // In a folder with a default ACL, that ACL and not the umask decides: owner rw, group r.
   ASSERT_EQ(0, ::mkdir("shared", 0755));
-  const std::string defaults = minimalAccessControlList(6, 4, 0);
+  const std::string defaults = accessControlList({{0x01, 6}, {0x04, 4}, {0x20, 0}});
   ASSERT_EQ(0,
             ::setxattr("shared", "system.posix_acl_default", defaults.data(), defaults.size(), 0));
   ASSERT_TRUE(exportPlaylists(playlists, "shared/new.txt", files));
@@ -807,16 +777,24 @@ TEST_F(ExportTest, NamesUpToTheLongestPathAreWritten) {
   EXPECT_EQ(expected, readFile(name));
 }
 
+// A name right under the root has the root as its folder: that is the folder the export
+// opens (and is refused here, so that nothing is written outside the test's folder).
 TEST_F(ExportTest, ANameRightUnderTheRootHasTheRootAsItsFolder) {
-  if (::access("/", W_OK) != 0) GTEST_SKIP() << "the root folder is not writable here";
   fill(4);
-  PosixFileSystem files;
+  class FolderRecording : public PosixFileSystem {
+   public:
+    int open(const std::string& path, int flags, mode_t mode) override {
+      if ((flags & O_DIRECTORY) == 0) return PosixFileSystem::open(path, flags, mode);
+      folders.push_back(path);
+      return -EACCES;
+    }
+    std::vector<std::string> folders;
+  } files;
   const std::string name = "/catalogue-export-test-" + std::to_string(::getpid());
-  const bool written = exportPlaylists(playlists, name, files);
-  const std::string got = readFile(name);
-  ::unlink(name.c_str());
-  EXPECT_TRUE(written);
-  EXPECT_EQ(expected, got);
+  ASSERT_FALSE(std::filesystem::exists(name));
+  EXPECT_FALSE(exportPlaylists(playlists, name, files));
+  EXPECT_EQ(std::vector<std::string>{"/"}, files.folders);
+  EXPECT_FALSE(std::filesystem::exists(name));
 }
 
 // Killed in the middle of replacing, the program leaves the earlier file whole; what is left

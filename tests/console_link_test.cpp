@@ -79,15 +79,6 @@ class Console {
     return true;
   }
 
-  // Stops the program, as Ctrl-Z does, and continues it, as fg does, as if the user looked away.
-  void stopAndContinue() {
-    screen.clear();
-    kill(child, SIGSTOP);
-    int status = 0;
-    waitpid(child, &status, WUNTRACED);
-    kill(child, SIGCONT);
-  }
-
   // Reads until nothing more has come for `quiet`: whatever the program was still drawing is
   // then on the screen.
   void waitUntilQuiet(std::chrono::milliseconds quiet) {
@@ -455,7 +446,7 @@ TEST_F(AtATerminal, ContinuedAfterAStopShowsThePendingPromptAgain) {
 // Under rlwrap, which stops and continues the program itself and draws its prompt again, the
 // question shows once after Ctrl-Z and fg, not twice.
 TEST_F(AtATerminal, UnderRlwrapAStopShowsThePromptOnce) {
-  if (std::system("command -v rlwrap >/dev/null 2>&1") != 0) {
+  if (!onPath("rlwrap")) {
     GTEST_SKIP() << "rlwrap (Debian's rlwrap) is not installed";
   }
   starter("Paranoid\nBlack Sabbath\n168\n");
@@ -493,7 +484,7 @@ TEST_F(AtATerminal, UnderRlwrapAStopShowsThePromptOnce) {
 // Under rlwrap, which reads each line itself and hands it on, every prompt still shows before
 // the program waits, and the answers reach it whole.
 TEST_F(AtATerminal, UnderRlwrapEveryPromptShowsBeforeTheProgramWaits) {
-  if (std::system("command -v rlwrap >/dev/null 2>&1") != 0) {
+  if (!onPath("rlwrap")) {
     GTEST_SKIP() << "rlwrap (Debian's rlwrap) is not installed";
   }
   starter("Paranoid\nBlack Sabbath\n168\n");
@@ -727,7 +718,7 @@ const RlwrapRow kRlwrapRows[] = {
 class UnsavedUnderRlwrap : public TerminalExit, public testing::WithParamInterface<int> {};
 
 TEST_P(UnsavedUnderRlwrap, AsksBeforeTheLineEndsTheProgram) {
-  if (std::system("command -v rlwrap >/dev/null 2>&1") != 0) {
+  if (!onPath("rlwrap")) {
     GTEST_SKIP() << "rlwrap (Debian's rlwrap) is not installed";
   }
   const RlwrapRow& row = kRlwrapRows[GetParam()];

@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -60,10 +62,20 @@ class HostileFiles : public testing::Test {
   }
   void TearDown() override {
     // Without the flag taken off again, the folder could not be removed.
-    if (appendOnly && std::system(("chattr -a '" + work.string() + "' 2>/dev/null").c_str()) != 0) {
-      ADD_FAILURE() << "chattr -a failed on " << work;
-    }
+    if (appendOnly && !setAppendOnly(work, false)) ADD_FAILURE() << "chattr -a failed on " << work;
     ::chmod(work.c_str(), 0755);  // so that the folder can be removed
+  }
+
+  // chattr +a (`on`) or -a on a folder, as root may; false where the file system has no such
+  // flag.
+  static bool setAppendOnly(const std::filesystem::path& path, bool on) {
+    const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
+    int flags = 0;
+    bool set = folder >= 0 && ::ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+    set = set && ::ioctl(folder, FS_IOC_SETFLAGS, &flags) == 0;
+    if (folder >= 0) ::close(folder);
+    return set;
   }
 
   static bool root() { return ::geteuid() == 0; }
@@ -134,7 +146,7 @@ class HostileFiles : public testing::Test {
     user.asUser = true;
     EXPECT_NE(std::string::npos,
               run(songs + "9\nout.txt\n0\n", user).find("All play lists written to file.\n"));
-    EXPECT_EQ(expected, readFile(work / "out.txt"));
+    EXPECT_TRUE(sameBytes(expected, readFile(work / "out.txt")));
     EXPECT_EQ(owner, ownerOf(work / "out.txt"));
     EXPECT_EQ("out.txt ", namesIn(work));
   }
@@ -176,7 +188,7 @@ TEST_F(HostileFiles, AFileLargerThanTheSizeLimitIsNeverRewrittenInPlace) {
   limited.fileSizeLimit = 600 << 10;
   const std::string output = run(addSongs(10 << 10) + "9\nout.txt\n0\n", limited);
   EXPECT_NE(std::string::npos, output.find("Error: Cannot write file.\n"));
-  EXPECT_TRUE(readFile(work / "second name") == old) << "the old file was changed";
+  EXPECT_TRUE(sameBytes(old, readFile(work / "second name")));
   EXPECT_EQ("out.txt second name ", namesIn(work));
 }
 
@@ -204,12 +216,13 @@ TEST_F(HostileFiles, AnotherUsersFileKeepsItsOwnerGroupAclAndAttributes) {
   writeOld("out.txt", kOther, 0640);
   // The other user and kUser may read and write it, the owning group nothing (chmod shows the
   // mask, rw, as the group's bits); and a comment of the user's own.
-  const std::string setfacl = "setfacl -m u:" + std::to_string(kUser) + ":rw,g::---,m::rw '" +
-                              (work / "out.txt").string() + "' 2>/dev/null";
-  if (std::system(setfacl.c_str()) != 0) {
-    GTEST_SKIP() << "setfacl (Debian's acl) is not installed, or this file system has no ACLs";
-  }
   const std::string acl = "system.posix_acl_access";
+  const std::string entries =
+      accessControlList({{0x01, 6}, {0x02, 6, kUser}, {0x04, 0}, {0x10, 6}, {0x20, 0}});
+  if (::setxattr((work / "out.txt").c_str(), acl.c_str(), entries.data(), entries.size(), 0) != 0) {
+    ASSERT_EQ(EOPNOTSUPP, errno) << "setting the ACL failed";
+    GTEST_SKIP() << "this file system has no ACLs";
+  }
   std::string aclBefore(256, '\0');
   const ssize_t aclSize =
       ::getxattr((work / "out.txt").c_str(), acl.c_str(), aclBefore.data(), aclBefore.size());
@@ -223,7 +236,7 @@ TEST_F(HostileFiles, AnotherUsersFileKeepsItsOwnerGroupAclAndAttributes) {
   const std::string expected = exportOf(songs);
   EXPECT_NE(std::string::npos,
             run(songs + "9\nout.txt\n0\n").find("All play lists written to file.\n"));
-  EXPECT_EQ(expected, readFile(work / "out.txt"));
+  EXPECT_TRUE(sameBytes(expected, readFile(work / "out.txt")));
   struct stat after {};
   ASSERT_EQ(0, ::stat((work / "out.txt").c_str(), &after));
   EXPECT_EQ(before.st_uid, after.st_uid);
@@ -243,7 +256,7 @@ TEST_F(HostileFiles, AnotherUsersFileKeepsItsOwnerGroupAclAndAttributes) {
 TEST_F(HostileFiles, AnAppendOnlyFolderIsWrittenAndNothingIsLeft) {
   SKIP_UNLESS_ROOT();
   writeOld("out.txt", 0, 0644);
-  appendOnly = std::system(("chattr +a '" + work.string() + "' 2>/dev/null").c_str()) == 0;
+  appendOnly = setAppendOnly(work, true);
   if (!appendOnly) GTEST_SKIP() << "this file system has no append-only folders";
   const std::string songs = addSongs(10 << 10);
   const std::string expected = exportOf(songs);
@@ -252,8 +265,8 @@ TEST_F(HostileFiles, AnAppendOnlyFolderIsWrittenAndNothingIsLeft) {
   const std::size_t first = output.find(written);
   ASSERT_NE(std::string::npos, first);
   EXPECT_NE(std::string::npos, output.find(written, first + 1));
-  EXPECT_EQ(expected, readFile(work / "out.txt"));
-  EXPECT_EQ(expected, readFile(work / "new.txt"));
+  EXPECT_TRUE(sameBytes(expected, readFile(work / "out.txt")));
+  EXPECT_TRUE(sameBytes(expected, readFile(work / "new.txt")));
   EXPECT_EQ("new.txt out.txt ", namesIn(work));
 }
 
@@ -276,7 +289,8 @@ TEST_F(HostileFiles, ASignalMidExportLeavesTheOldFileWholeAndNothingBehind) {
       // The export has begun once a temporary file shows, or the file itself has changed.
       const auto deadline = Clock::now() + std::chrono::seconds(30);
       bool begun = false;
-      while (!begun && Clock::now() < deadline && ::waitpid(child, nullptr, WNOHANG) == 0) {
+      while (!begun && Clock::now() < deadline && running(child)) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
         std::error_code ignored;
         begun = inPlace ? std::filesystem::file_size(work / "out.txt", ignored) !=
                               std::string(kOld).size()
@@ -351,7 +365,8 @@ TEST_F(HostileFiles, TwoSessionsRewritingOneFileTakeTurns) {
   const auto deadline = Clock::now() + std::chrono::seconds(30);
   std::error_code ignored;
   while (std::filesystem::file_size(work / "out.txt", ignored) == std::string(kOld).size() &&
-         Clock::now() < deadline && ::waitpid(first, nullptr, WNOHANG) == 0) {
+         Clock::now() < deadline && running(first)) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   ASSERT_EQ(0, ::kill(first, SIGSTOP));
   const auto started = Clock::now();
@@ -366,7 +381,7 @@ TEST_F(HostileFiles, TwoSessionsRewritingOneFileTakeTurns) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_NE(std::string::npos,
             readFile(folder / "stdout").find("All play lists written to file.\n"));
-  EXPECT_TRUE(readFile(work / "second name") == expected) << "the file is not the first export";
+  EXPECT_TRUE(sameBytes(expected, readFile(work / "second name")));
   EXPECT_EQ("out.txt second name ", namesIn(work));
 }
 

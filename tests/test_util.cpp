@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -34,9 +35,19 @@ std::string namesIn(const std::filesystem::path& folder) {
 }
 
 int waitWithin(pid_t child, std::chrono::seconds limit) {
+  if (child <= 0) {
+    ADD_FAILURE() << "the child was never started";
+    return -1;
+  }
   const auto deadline = std::chrono::steady_clock::now() + limit;
   int status = 0;
-  while (::waitpid(child, &status, WNOHANG) == 0) {
+  for (;;) {
+    const pid_t ended = ::waitpid(child, &status, WNOHANG);
+    if (ended == child) return status;
+    if (ended < 0) {
+      ADD_FAILURE() << "no child " << child << " to wait for";
+      return -1;
+    }
     if (std::chrono::steady_clock::now() > deadline) {
       ::kill(child, SIGKILL);
       ::waitpid(child, &status, 0);
@@ -44,7 +55,13 @@ int waitWithin(pid_t child, std::chrono::seconds limit) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  return status;
+}
+
+bool running(pid_t child) {
+  siginfo_t info{};
+  return child > 0 &&
+         ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
 }
 
 TemporaryFolder::TemporaryFolder() {
@@ -79,10 +96,44 @@ pid_t startProgram(const char* program, const std::filesystem::path& folder,
   const pid_t child = ::fork();
   if (child == 0) {
     const int null = ::open("/dev/null", O_WRONLY);
+    const int binary = ::open(program, O_RDONLY | O_CLOEXEC);
     if (null < 0 || ::dup2(null, 2) < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(126);
     prepare();
-    ::execl(program, program, static_cast<char*>(nullptr));
+    char* const arguments[] = {const_cast<char*>(program), nullptr};
+    if (binary >= 0) ::fexecve(binary, arguments, environ);
     ::_exit(127);
   }
   return child;
+}
+
+bool onPath(const std::string& tool) {
+  const char* const path = std::getenv("PATH");
+  std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    const std::string candidate = (folder.empty() ? "." : folder) + "/" + tool;
+    if (::access(candidate.c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+testing::AssertionResult sameBytes(const std::string& expected, const std::string& got) {
+  if (expected == got) return testing::AssertionSuccess();
+  const auto differ = std::mismatch(expected.begin(), expected.end(), got.begin(), got.end());
+  return testing::AssertionFailure()
+         << "expected " << expected.size() << " bytes, got " << got.size()
+         << "; the first difference at offset " << (differ.first - expected.begin());
+}
+
+std::string accessControlList(const std::vector<AclEntry>& entries) {
+  std::string acl;
+  const auto put = [&acl](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) acl += static_cast<char>(value >> (8 * i) & 0xFF);
+  };
+  put(2, 4);  // the format's version
+  for (const AclEntry& entry : entries) {
+    put(static_cast<std::uint32_t>(entry.tag), 2);
+    put(static_cast<std::uint32_t>(entry.permissions), 2);
+    put(entry.id, 4);
+  }
+  return acl;
 }

@@ -2,12 +2,14 @@
 
 // Helpers shared by the tests: in process and with the real program.
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 // The whole content of a file, byte for byte; empty if it cannot be read.
 std::string readFile(const std::filesystem::path& path);
@@ -16,8 +18,32 @@ std::string readFile(const std::filesystem::path& path);
 std::string namesIn(const std::filesystem::path& folder);
 
 // Waits for `child` to end and gives its wait status. A child still running after `limit` is
-// killed, and -1 comes back, so that a hang fails the test instead of stalling it.
+// killed, and -1 comes back, so that a hang fails the test instead of stalling it. A child
+// that was never started (a pid of 0 or less) fails the test and gives -1; nothing else is
+// waited for or signalled.
 int waitWithin(pid_t child, std::chrono::seconds limit);
+
+// Whether `child` is still running; a child that has ended is left to be waited for.
+bool running(pid_t child);
+
+// Whether `tool` is a program on PATH that this process may run, found without a shell.
+bool onPath(const std::string& tool);
+
+// Whether `got` is `expected` byte for byte; where not, the lengths and the first offset at
+// which they differ, rather than both texts whole.
+testing::AssertionResult sameBytes(const std::string& expected, const std::string& got);
+
+// An access control list in the kernel's own form (the value of system.posix_acl_access or
+// system.posix_acl_default), so that no tool is needed to set one. Each entry is a tag
+// (ACL_USER_OBJ 0x01, ACL_USER 0x02, ACL_GROUP_OBJ 0x04, ACL_GROUP 0x08, ACL_MASK 0x10,
+// ACL_OTHER 0x20), its permissions (4 read, 2 write, 1 execute) and, for a named user or
+// group, its id.
+struct AclEntry {
+  int tag;
+  int permissions;
+  unsigned id = 0xFFFFFFFF;
+};
+std::string accessControlList(const std::vector<AclEntry>& entries);
 
 // A new, empty folder of its own (mkdtemp, in the system's temporary folder), removed with all
 // it holds on destruction.
@@ -53,8 +79,10 @@ class ScratchFolder {
 };
 
 // Starts `program` in a child with `folder` as its working directory and standard error on
-// /dev/null. `prepare` runs in the child just before, to set up its descriptors and limits;
-// it may end the child with _exit(126) when it cannot. A child that cannot start ends with 126
-// or, when the program cannot be run, 127.
+// /dev/null. `prepare` runs in the child just before, to set up its descriptors and limits
+// and to drop privileges; it may end the child with _exit(126) when it cannot. The program
+// is opened before `prepare` and run from that descriptor, so that a user who could not reach
+// it by its path still runs it. A child that cannot start ends with 126 or, when the program
+// cannot be run, 127; -1 when there is no child.
 pid_t startProgram(const char* program, const std::filesystem::path& folder,
                    const std::function<void()>& prepare);
