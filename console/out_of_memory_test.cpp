@@ -32,13 +32,16 @@ namespace {
 struct Allocations {
   long long counted = 0;  // allocations since the run began, while not paused
   long long failAt = 0;   // the allocation to fail; 0: none
+  bool andAfter = false;  // every allocation after it fails too: memory has run out for good
   bool failed = false;    // the failure has been injected in this run
   long long live = 0;     // allocations not yet freed
   int paused = 0;         // the test's own work is neither counted nor failed
 } allocations;
 
 void* allocate(std::size_t size) {
-  if (allocations.paused == 0 && ++allocations.counted == allocations.failAt) {
+  if (allocations.paused == 0 && ++allocations.counted >= allocations.failAt &&
+      allocations.failAt != 0 &&
+      (allocations.counted == allocations.failAt || allocations.andAfter)) {
     allocations.failed = true;
     throw std::bad_alloc();
   }
@@ -287,6 +290,50 @@ TEST(ExitQuestionOutOfMemory, AnAnswerTooLongToHoldCountsAsNo) {
     if (HasFailure()) break;
   }
   EXPECT_TRUE(failedAtTheQuestion) << "no failure came while the answer was read";
+}
+
+// A copy that runs out of memory part-way gives back what it appended: the destination, empty
+// or not, is exactly as it was, with its head, tail, count and total.
+TEST(CopyOutOfMemory, AFailedCopyLeavesTheDestinationAsItWas) {
+  Playlist source("Source");
+  for (int i = 0; i < 300; ++i) {
+    source.addSong(
+        Song("Song of a title beyond the small buffer " + std::to_string(i), "Band", Time(i)));
+  }
+  for (const int songsBefore : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << songsBefore << " songs in the destination");
+    int thrown = 0;
+    for (long long failAt = 1;; ++failAt) {
+      SCOPED_TRACE(testing::Message() << "allocation " << failAt << " fails");
+      Playlist destination("Destination");
+      if (songsBefore == 1) destination.addSong(Song("Already there", "Band", Time(7)));
+      const SongNode* const head = destination.getHead();
+      allocations.counted = 0;
+      allocations.failed = false;
+      allocations.failAt = failAt;
+      allocations.andAfter = true;
+      bool threw = false;
+      try {
+        source.copySongsTo(destination);
+      } catch (const std::bad_alloc&) {
+        threw = true;
+      }
+      allocations.failAt = 0;
+      allocations.andAfter = false;
+      if (!allocations.failed) break;
+      ASSERT_TRUE(destination.isConsistent());
+      if (!threw) {  // got round without a word: then every song is there
+        ASSERT_EQ(songsBefore + 300, destination.getSongCount());
+        continue;
+      }
+      ASSERT_EQ(head, destination.getHead());
+      ASSERT_EQ(songsBefore, destination.getSongCount());
+      ASSERT_EQ(songsBefore == 1 ? 7 : 0, destination.getTotalRuntime().exactSeconds());
+      ++thrown;
+    }
+    // The store grows in several pieces as the songs come: failures came after some of them.
+    EXPECT_GT(thrown, 3) << "no allocation failed once songs were appended";
+  }
 }
 
 // The selection listing grows line by line; memory that runs out in the middle of a line

@@ -111,6 +111,21 @@ TEST(SongStoreTest, HolesAreReclaimedOnceTheyOutnumberTheSongs) {
   EXPECT_LT(span, 750U) << "the holes were never reclaimed";
 }
 
+// In a large playlist a few more holes than are always allowed are far from outnumbering the
+// songs: nothing is laid out again, and every node stays where it was.
+TEST(SongStoreTest, AFewHolesInALargePlaylistMoveNothing) {
+  Playlist list("Mix");
+  fill(list, 1000, 2);
+  const SongNode* const tail = list.getTail();
+  char title[64];
+  for (int i = 0; i < 65; ++i) {
+    std::snprintf(title, sizeof title, "A title well past sixteen bytes %05d", i);
+    ASSERT_TRUE(list.removeSong(title));
+  }
+  EXPECT_EQ(tail, list.getTail()) << "laid out again after 65 removals of 1000";
+  EXPECT_TRUE(list.isConsistent());
+}
+
 TEST(SongStoreTest, AnEmptyPlaylistAndOneEmptiedByRemovalsHoldNoNode) {
   Playlist list("Empty");
   EXPECT_EQ(nullptr, list.getHead());

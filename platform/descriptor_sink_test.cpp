@@ -45,7 +45,10 @@ TEST(DescriptorSinkTest, AtATerminalNoControlByteReachesTheScreen) {
       {{"\xc2\x9b"
         "2J\n"},
        "??2J\n",
-       "\xc2?2J\n"},                                       // a C1 control, UTF-8
+       "\xc2?2J\n"},  // a C1 control, UTF-8
+      {{"\xc2\x80|\xc2\x9f|\xc2\xa0\n"},
+       "??|??|\xc2\xa0\n",
+       "\xc2?|\xc2?|\xc2\xa0\n"},                          // C1's ends
       {{"\xc5\x9b\n"}, "\xc5\x9b\n", "\xc5?\n"},           // a letter ending in 9B
       {{"\xe2\x80\x9b\n"}, "\xe2\x80\x9b\n", "\xe2??\n"},  // three bytes, two of them
       {{"\xc5\x9b\x9b\n"}, "\xc5\x9b?\n", "\xc5??\n"},     // one 9B too many
