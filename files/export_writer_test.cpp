@@ -78,8 +78,13 @@ class FaultyFileSystem : public PosixFileSystem {
   long long claimedSize = -1;  // the size every regular file claims to have; -1: its own
   std::uint64_t sizeLimit = ~std::uint64_t{0};  // RLIMIT_FSIZE as the export is told it
   std::function<void()> beforeFolderOpen;       // runs just before a folder is opened by name
-  std::vector<std::string> trace;               // every call, by name
-  std::string failed;                           // the call that failed, if any
+  bool appendOnlyFolder = false;   // folders take new files but no rename nor removal (chattr +a)
+  bool noAttributes = false;       // the file system has no extended attributes (ENOTSUP)
+  bool closeWrittenFails = false;  // every close of a descriptor written through fails (EIO)
+  bool shortWrites = false;        // every write takes 7 bytes at most, as a pipe or signal may
+  bool otherDevice = false;        // a name looked up in a folder is on another device
+  std::vector<std::string> trace;  // every call, by name
+  std::string failed;              // the call that failed, if any
 
   int open(const std::string& path, int flags, mode_t mode) override {
     const int error = step("open");
@@ -104,7 +109,10 @@ class FaultyFileSystem : public PosixFileSystem {
   }
   int linkStatusAt(int folder, const std::string& name, struct stat& status) override {
     const int error = step("linkStatusAt");
-    return error != 0 ? error : PosixFileSystem::linkStatusAt(folder, name, status);
+    if (error != 0) return error;
+    const int got = PosixFileSystem::linkStatusAt(folder, name, status);
+    if (otherDevice) ++status.st_dev;  // the same inode number, on another device
+    return got;
   }
   int readLink(const std::string& path, std::string& target) override {
     const int error = step("readLink");
@@ -127,6 +135,7 @@ class FaultyFileSystem : public PosixFileSystem {
       if (room <= 0) return -fullError;
       size = std::min<std::size_t>(size, static_cast<std::size_t>(room));
     }
+    if (shortWrites) size = std::min<std::size_t>(size, 7);
     const long written = PosixFileSystem::write(file, data, size);
     if (written > 0) {
       known.offset += written;
@@ -165,7 +174,8 @@ class FaultyFileSystem : public PosixFileSystem {
   }
   int listAttributes(int file, std::string& names) override {
     const int error = step("listAttributes");
-    return error != 0 ? error : PosixFileSystem::listAttributes(file, names);
+    if (error != 0) return error;
+    return noAttributes ? -ENOTSUP : PosixFileSystem::listAttributes(file, names);
   }
   int getAttribute(int file, const std::string& name, std::string& value) override {
     const int error = step("getAttribute");
@@ -185,7 +195,8 @@ class FaultyFileSystem : public PosixFileSystem {
   }
   int folderIsAppendOnly(int folder) override {
     const int error = step("folderIsAppendOnly");
-    return error != 0 ? error : PosixFileSystem::folderIsAppendOnly(folder);
+    if (error != 0) return error;
+    return appendOnlyFolder ? 1 : PosixFileSystem::folderIsAppendOnly(folder);
   }
   int lockExclusive(int file) override {
     const int error = step("lockExclusive", EWOULDBLOCK);
@@ -200,6 +211,7 @@ class FaultyFileSystem : public PosixFileSystem {
     files.erase(file);
     const int closed = PosixFileSystem::close(file);  // the descriptor goes either way
     const int error = step(written ? "close written" : "close");
+    if (written && closeWrittenFails) return -EIO;
     return error != 0 ? error : closed;
   }
   int renameAt(int folder, const std::string& from, const std::string& to,
@@ -209,7 +221,8 @@ class FaultyFileSystem : public PosixFileSystem {
   }
   int removeAt(int folder, const std::string& name) override {
     const int error = step("removeAt");
-    return error != 0 ? error : PosixFileSystem::removeAt(folder, name);
+    if (error != 0) return error;
+    return appendOnlyFolder ? -EPERM : PosixFileSystem::removeAt(folder, name);
   }
   bool interrupted() override {
     return interruptAt != 0 && static_cast<int>(trace.size()) >= interruptAt;
@@ -410,6 +423,10 @@ TEST_F(ExportTest, EachWayKeepsThePromiseWhateverFails) {
       const int lastWrite =
           static_cast<int>(counting.trace.rend() -
                            std::find(counting.trace.rbegin(), counting.trace.rend(), "write"));
+      const int renameCall =
+          static_cast<int>(std::find(counting.trace.begin(), counting.trace.end(), "renameAt") -
+                           counting.trace.begin()) +
+          1;  // beyond the trace where nothing is renamed
       int injected = 0;
       for (int call = 1; call <= calls; ++call) {
         for (const bool signal : {false, true}) {
@@ -426,6 +443,14 @@ TEST_F(ExportTest, EachWayKeepsThePromiseWhateverFails) {
           // may be reported as written; nor an export that a signal stopped.
           const std::string& what = counting.trace[call - 1];
           if (signal && call <= lastWrite) {
+            ASSERT_FALSE(written);
+          }
+          // Where a rename puts the new file in place, a signal before it stops it.
+          if (signal && (way == Way::kReplace || way == Way::kNewFile) && call < renameCall) {
+            ASSERT_FALSE(written);
+          }
+          // An old content that cannot be read whole is never written over.
+          if (!signal && what == "read") {
             ASSERT_FALSE(written);
           }
           // A signal stops the writing at once, not at the end of a long export.
@@ -660,9 +685,232 @@ TEST_F(ExportTest, AFolderSwappedMidExportIsNeverWrittenInto) {
     };
     EXPECT_FALSE(exportPlaylists(playlists, c.exported, files));
     EXPECT_EQ("victim\n", readFile("protected/songs.txt"));
+    if (c.twoNames) continue;
+    // The same inode number on another device is another file too.
+    files.beforeFolderOpen = nullptr;
+    files.otherDevice = true;
+    EXPECT_FALSE(exportPlaylists(playlists, "shared.real/songs.txt", files));
+    EXPECT_EQ(kPrevious, readFile("shared.real/songs.txt"));
     EXPECT_EQ("songs.txt ", namesIn("protected"));
     EXPECT_EQ(kPrevious, readFile("shared.real/songs.txt"));
   }
+}
+
+// The order of the calls each way makes: the data is synced after its last write (and an old
+// tail's cut) and before it is renamed into place or reported written, and so is a rollback.
+TEST_F(ExportTest, TheDataIsSyncedBeforeItIsPutInPlaceOrReported) {
+  // Whether a "sync" follows the last "write" or "truncate" before the first `until` (or the
+  // end); a folder's sync does not count.
+  const auto syncedBefore = [](const std::vector<std::string>& trace, const std::string& until) {
+    const auto end = std::find(trace.begin(), trace.end(), until);
+    auto lastData = trace.begin();
+    for (auto call = trace.begin(); call != end; ++call) {
+      if (*call == "write" || *call == "truncate") lastData = call;
+    }
+    return std::find(lastData, end, "sync") != end;
+  };
+  fill(4);  // shorter than the old content, so that in place cuts a tail off
+  const struct {
+    const char* name;
+    Way way;
+    bool appendOnly;
+    const char* until;  // the step the data must be synced before
+  } kWays[] = {
+      {"replacing", Way::kReplace, false, "renameAt"},
+      {"in place", Way::kInPlace, false, ""},
+      {"a new file", Way::kNewFile, false, "renameAt"},
+      {"a new file in an append-only folder", Way::kNewFile, true, ""},
+  };
+  for (const auto& w : kWays) {
+    SCOPED_TRACE(w.name);
+    lay(w.way);
+    std::ofstream("songs.txt", std::ios::app) << std::string(w.way == Way::kNewFile ? 0 : 500, 'o');
+    if (w.way == Way::kNewFile) std::filesystem::remove("songs.txt");
+    FaultyFileSystem files;
+    files.appendOnlyFolder = w.appendOnly;
+    ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files));
+    EXPECT_EQ(expected, readFile("songs.txt"));
+    EXPECT_TRUE(syncedBefore(files.trace, w.until)) << testing::PrintToString(files.trace);
+  }
+  // A rollback: in place, the first sync of the new content fails; the old content written
+  // back is synced in turn.
+  lay(Way::kInPlace);
+  FaultyFileSystem counting;
+  ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", counting));
+  lay(Way::kInPlace);
+  FaultyFileSystem files;
+  files.failAt = static_cast<int>(std::find(counting.trace.begin(), counting.trace.end(), "sync") -
+                                  counting.trace.begin() + 1);
+  ASSERT_FALSE(exportPlaylists(playlists, "songs.txt", files));
+  EXPECT_EQ(kPrevious, readFile("other name.txt"));
+  const std::vector<std::string> rollback(files.trace.begin() + files.failAt, files.trace.end());
+  EXPECT_TRUE(syncedBefore(rollback, "")) << testing::PrintToString(files.trace);
+}
+
+// An export in an append-only folder that fails leaves no part of itself: the file it made
+// there, which cannot be removed, is emptied again.
+TEST_F(ExportTest, AFailedExportInAnAppendOnlyFolderLeavesNothingOfIt) {
+  fill(8000);  // several writes
+  lay(Way::kNewFile);
+  FaultyFileSystem counting;
+  counting.appendOnlyFolder = true;
+  ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", counting));
+  const auto writes = std::count(counting.trace.begin(), counting.trace.end(), "write");
+  ASSERT_GT(writes, 1);
+  lay(Way::kNewFile);
+  FaultyFileSystem files;
+  files.appendOnlyFolder = true;
+  const auto secondWrite =
+      std::find(std::find(counting.trace.begin(), counting.trace.end(), "write") + 1,
+                counting.trace.end(), "write");
+  files.failAt = static_cast<int>(secondWrite - counting.trace.begin()) + 1;
+  ASSERT_FALSE(exportPlaylists(playlists, "songs.txt", files));
+  EXPECT_EQ("", readFile("songs.txt"));
+}
+
+// Where the file system has no extended attributes at all, there are none to keep: the file is
+// replaced as usual, not rewritten in place.
+TEST_F(ExportTest, NoAttributesAtAllIsNoReasonToWriteInPlace) {
+  fill(4);
+  scratch.wipe();
+  std::ofstream("songs.txt") << kPrevious;
+  FaultyFileSystem files;
+  files.noAttributes = true;
+  ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files));
+  EXPECT_EQ(expected, readFile("songs.txt"));
+  EXPECT_NE(files.trace.end(), std::find(files.trace.begin(), files.trace.end(), "renameAt"));
+}
+
+// Base names up to the longest a file system allows, new and replaced (the temporary file's
+// name is cut to fit); a dangling symlink's target read whole however long, and taken, when
+// relative, from the link's own folder.
+TEST_F(ExportTest, LongNamesAndLinksLeadWhereTheySay) {
+  fill(4);
+  PosixFileSystem files;
+  for (const std::size_t length : {231, 255}) {
+    SCOPED_TRACE(length);
+    scratch.wipe();
+    const std::string name(length, 'n');
+    ASSERT_TRUE(exportPlaylists(playlists, name, files));  // new
+    std::ofstream(name) << kPrevious;
+    ASSERT_TRUE(exportPlaylists(playlists, name, files));  // replaced
+    EXPECT_EQ(expected, readFile(name));
+    EXPECT_EQ(name + " ", namesIn(scratch.path()));
+  }
+  scratch.wipe();
+  ASSERT_EQ(0, ::mkdir("sub", 0755));
+  std::filesystem::create_symlink("later.txt", "sub/link.txt");
+  ASSERT_TRUE(exportPlaylists(playlists, "sub/link.txt", files));
+  EXPECT_EQ(expected, readFile("sub/later.txt"));
+  EXPECT_EQ("sub ", namesIn(scratch.path()));
+  const std::string far = std::string(200, 'd') + "/" + std::string(100, 'n');  // 301 bytes
+  ASSERT_EQ(0, ::mkdir(std::string(200, 'd').c_str(), 0755));
+  std::filesystem::create_symlink(far, "far.txt");
+  ASSERT_TRUE(exportPlaylists(playlists, "far.txt", files));
+  EXPECT_EQ(expected, readFile(far));
+}
+
+// A FIFO that someone reads, however slowly, is written where it is and stays a FIFO; a close
+// that fails there is a failure too.
+TEST_F(ExportTest, AFifoWithAReaderGetsTheExportWhereItIs) {
+  fill(8000);  // more than a pipe holds
+  for (const bool closeFails : {false, true}) {
+    SCOPED_TRACE(closeFails ? "the close fails" : "written");
+    scratch.wipe();
+    ASSERT_EQ(0, ::mkfifo("fifo", 0644));
+    int opened[2];
+    ASSERT_EQ(0, ::pipe(opened));
+    const pid_t reader = ::fork();
+    ASSERT_NE(-1, reader);
+    if (reader == 0) {  // reads 4 KiB a millisecond until the writer is done
+      const int fifo = ::open("fifo", O_RDONLY | O_NONBLOCK);
+      if (fifo < 0 || ::fcntl(fifo, F_SETFL, 0) != 0 || ::write(opened[1], "r", 1) != 1) {
+        ::_exit(1);
+      }
+      std::string got;
+      char block[4096];
+      for (;;) {
+        const ssize_t read = ::read(fifo, block, sizeof block);
+        if (read < 0) ::_exit(1);
+        if (read == 0 && !got.empty()) break;  // before the writer came, nothing has ended
+        got.append(block, static_cast<std::size_t>(read));
+        ::usleep(1000);
+      }
+      std::ofstream("got", std::ios::binary) << got;
+      ::_exit(0);
+    }
+    ::close(opened[1]);
+    char ready = 0;
+    ASSERT_EQ(1, ::read(opened[0], &ready, 1));
+    ::close(opened[0]);
+    FaultyFileSystem files;
+    if (closeFails) files.closeWrittenFails = true;
+    const bool written = exportPlaylists(playlists, "fifo", files);
+    ASSERT_NE(-1, waitWithin(reader, std::chrono::seconds(30)));
+    EXPECT_EQ(!closeFails, written);
+    struct stat status {};
+    ASSERT_EQ(0, ::lstat("fifo", &status));
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_TRUE(sameBytes(expected, readFile("got")));
+  }
+}
+
+// A Ctrl-C at a terminal stops an export like a failure, whichever way it goes.
+TEST_F(ExportTest, ACtrlCStopsAnExport) {
+  fill(4);
+  for (const Way way : {Way::kReplace, Way::kInPlace, Way::kNewFile}) {
+    SCOPED_TRACE(nameOf(way));
+    lay(way);
+    PosixFileSystem files;
+    pendingInterrupt = 1;
+    const bool written = exportPlaylists(playlists, "songs.txt", files);
+    pendingInterrupt = 0;
+    EXPECT_FALSE(written);
+    EXPECT_EQ(way == Way::kNewFile ? "" : kPrevious, readFile("songs.txt"));
+    EXPECT_EQ(way == Way::kReplace   ? "songs.txt "
+              : way == Way::kNewFile ? ""
+                                     : "other name.txt songs.txt ",
+              namesIn(scratch.path()));
+  }
+}
+
+// Writes that take only part of what they are given go on from where they stopped, in the
+// export and in a rollback alike.
+TEST_F(ExportTest, ShortWritesGoOnWhereTheyStopped) {
+  fill(4);
+  for (const Way way : {Way::kReplace, Way::kInPlace, Way::kNewFile}) {
+    SCOPED_TRACE(nameOf(way));
+    lay(way);
+    FaultyFileSystem files;
+    files.shortWrites = true;
+    ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files));
+    EXPECT_EQ(expected, readFile("songs.txt"));
+  }
+  // In place, the sync of the new content fails: the old content goes back, 7 bytes a write.
+  lay(Way::kInPlace);
+  FaultyFileSystem counting;
+  ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", counting));
+  lay(Way::kInPlace);
+  FaultyFileSystem files;
+  files.shortWrites = true;
+  files.failAt = static_cast<int>(std::find(counting.trace.begin(), counting.trace.end(), "sync") -
+                                  counting.trace.begin() + 1);
+  ASSERT_FALSE(exportPlaylists(playlists, "songs.txt", files));
+  EXPECT_EQ(kPrevious, readFile("other name.txt"));
+}
+
+// A replacement can be the old file only with its group too: root's own file of another
+// group keeps that group.
+TEST_F(ExportTest, AReplacementKeepsTheGroupOfTheOwnersOwnFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give the file a group of another";
+  fill(4);
+  std::ofstream("songs.txt") << kPrevious;
+  ASSERT_EQ(0, ::chown("songs.txt", 0, 4321));
+  const std::string old = metadata("songs.txt");
+  FaultyFileSystem files;
+  ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files));
+  EXPECT_NE(files.trace.end(), std::find(files.trace.begin(), files.trace.end(), "renameAt"));
+  EXPECT_EQ(old, metadata("songs.txt"));
 }
 
 TEST_F(ExportTest, EveryWayThatRenamesSyncsTheFolderAfterwards) {
@@ -708,16 +956,26 @@ TEST_F(ExportTest, NamesOfEveryKind) {
   // set-group-ID file the group may not execute keeps it.
   const struct {
     mode_t before, after;
-  } kModes[] = {{06755, 0755}, {04644, 0644}, {02750, 0750}, {02640, 02640}, {0600, 0600}};
+  } kModes[] = {{06755, 0755},  {04644, 0644}, {02750, 0750}, {02640, 02640},
+                {02740, 02740}, {02650, 0650}, {0600, 0600}};  // the group's execute bit decides
   for (const auto& mode : kModes) {
-    SCOPED_TRACE(mode.before);
-    std::ofstream("mode.txt") << kPrevious;
-    ASSERT_EQ(0, ::chmod("mode.txt", mode.before));
-    ASSERT_TRUE(exportPlaylists(playlists, "mode.txt", files));
-    struct stat status {};
-    ASSERT_EQ(0, ::stat("mode.txt", &status));
-    EXPECT_EQ(mode.after, status.st_mode & 07777);
+    for (const bool inPlace : {false, true}) {  // one name, or two
+      SCOPED_TRACE(testing::Message() << std::oct << mode.before << (inPlace ? " in place" : ""));
+      std::filesystem::remove("mode.txt");
+      std::filesystem::remove("second.txt");
+      std::ofstream("mode.txt") << kPrevious;
+      if (inPlace) {
+        ASSERT_EQ(0, ::link("mode.txt", "second.txt"));
+      }
+      ASSERT_EQ(0, ::chmod("mode.txt", mode.before));
+      ASSERT_TRUE(exportPlaylists(playlists, "mode.txt", files));
+      struct stat status {};
+      ASSERT_EQ(0, ::stat("mode.txt", &status));
+      EXPECT_EQ(mode.after, status.st_mode & 07777);
+      EXPECT_EQ(expected, readFile("mode.txt"));
+    }
   }
+  std::filesystem::remove("second.txt");
 
   // A symlink stays a symlink, and the file it leads to is replaced; a dangling one is
   // written through, its target made.

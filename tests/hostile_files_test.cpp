@@ -9,6 +9,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -350,6 +351,62 @@ TEST_F(HostileFiles, AFolderSwappedMidExportNeverHandsRootsFileToTheUser) {
   EXPECT_EQ(0U, status.st_uid);
   EXPECT_EQ(0600U, status.st_mode & 07777);
   EXPECT_EQ("out.txt ", namesIn(guarded));
+}
+
+// Each signal that ends a process, sent where the program waits with nothing to do: at a
+// prompt whose input stays open, and for another export to let go of the file it would
+// rewrite. It ends by that signal, and the file it was to rewrite is whole.
+TEST_F(HostileFiles, AnEndingSignalEndsTheProgramWhereverItWaits) {
+  std::ofstream(work / "out.txt") << kOld;
+  std::filesystem::create_hard_link(work / "out.txt", work / "second name");
+  const int held = ::open((work / "out.txt").c_str(), O_RDONLY);
+  ASSERT_LE(0, held);
+  ASSERT_EQ(0, ::flock(held, LOCK_EX));  // as another export rewriting it would
+  for (const bool atTheLock : {false, true}) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
+      SCOPED_TRACE(std::string(atTheLock ? "waiting for the lock, " : "at a prompt, ") +
+                   strsignal(signal));
+      int toProgram[2];
+      ASSERT_EQ(0, ::pipe(toProgram));
+      const std::string out = (folder / "stdout").string();
+      const pid_t child = startProgram(CATALOGUE_BINARY, work, [&] {
+        const int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const rlimit noCore{0, 0};
+        if (output < 0 || ::dup2(output, 1) < 0 || ::dup2(toProgram[0], 0) < 0 ||
+            ::setrlimit(RLIMIT_CORE, &noCore) != 0) {
+          ::_exit(126);
+        }
+        ::close(toProgram[1]);
+      });
+      ::close(toProgram[0]);
+      const auto showed = [&](const std::string& prompt) {
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (readFile(folder / "stdout").find(prompt) == std::string::npos) {
+          if (Clock::now() > deadline) return false;
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+      };
+      if (atTheLock) {
+        ASSERT_EQ(2, ::write(toProgram[1], "9\n", 2));
+        ASSERT_TRUE(showed("Filename: "));
+        ASSERT_EQ(8, ::write(toProgram[1], "out.txt\n", 8));  // and the export waits its turn
+      } else {
+        ASSERT_TRUE(showed("Option: "));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ::kill(child, signal);
+      const auto signalled = Clock::now();
+      const int status = waitWithin(child, std::chrono::seconds(10));
+      ::close(toProgram[1]);
+      ASSERT_NE(-1, status) << "still running 10 s after the signal";
+      // The lock is waited for 3 s at most; the signal ends that wait at once.
+      EXPECT_LT(Clock::now() - signalled, std::chrono::milliseconds(2000));
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+      EXPECT_EQ(kOld, readFile(work / "second name"));
+    }
+  }
+  ::close(held);
 }
 
 // Two sessions export over one file with two names at once, one of them stopped in the middle
