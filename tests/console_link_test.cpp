@@ -46,6 +46,9 @@ struct Start {
   // says so, then at once continues the job in the foreground as fg does. Otherwise the
   // program leads its own session, as under rlwrap or ssh.
   bool asAJob = false;
+  // At Ctrl-Z, the shell continues the job in the background first (bg), and half a second
+  // later in the foreground (fg), saying each.
+  bool backgroundFirst = false;
   // The user's locale: a terminal that reads UTF-8, or with "C" one that may take bytes 0x80
   // to 0x9F as controls.
   const char* locale = "C.UTF-8";
@@ -172,7 +175,7 @@ class Console {
       if (start.ignoringHangUp) signal(SIGHUP, SIG_IGN);
       if (start.asAJob) {
         close(master);
-        runAsAJob(folder, slave, throughRlwrap);
+        runAsAJob(folder, slave, throughRlwrap, start.backgroundFirst);
       }
       run(folder, slave, slave, master, throughRlwrap);
     }
@@ -216,7 +219,7 @@ class Console {
   // In the child, which leads the terminal's session: runs the program as the job of a shell
   // and ends as it ends.
   [[noreturn]] static void runAsAJob(const std::filesystem::path& folder, int terminal,
-                                     bool throughRlwrap) {
+                                     bool throughRlwrap, bool backgroundFirst) {
     signal(SIGTTOU, SIG_IGN);  // taking the terminal back from the background, as a shell does
     const pid_t job = fork();
     if (job == 0) {
@@ -235,6 +238,14 @@ class Console {
         tcsetpgrp(terminal, getpgrp());
         constexpr char kStopped[] = "\n[1]+  Stopped\n";
         if (write(terminal, kStopped, sizeof kStopped - 1) < 0) _exit(126);
+        if (backgroundFirst) {
+          kill(-job, SIGCONT);  // bg: running, but the terminal stays the shell's
+          constexpr char kBackground[] = "[1]+ bg\n";
+          if (write(terminal, kBackground, sizeof kBackground - 1) < 0) _exit(126);
+          usleep(500000);
+          constexpr char kForeground[] = "fg\n";
+          if (write(terminal, kForeground, sizeof kForeground - 1) < 0) _exit(126);
+        }
         tcsetpgrp(terminal, job);  // fg
         kill(-job, SIGCONT);
         continue;
@@ -436,6 +447,30 @@ TEST_F(AtATerminal, ContinuedAfterAStopShowsThePendingPromptAgain) {
   ASSERT_TRUE(console.waitFor("Stopped\r\nSong title: ")) << console.text();
   console.waitUntilQuiet(std::chrono::milliseconds(100));
   EXPECT_EQ(1, console.count("Song title: ")) << console.text();
+  console.type("Paranoid\n");
+  ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
+  EXPECT_NE(std::string::npos, console.text().find("Search hits: 1\n"));
+  console.type("0\n");
+  EXPECT_EQ(0, console.exitCode());
+}
+
+// Continued in the background (bg) the program stays quiet, as the terminal is not its own;
+// brought to the foreground (fg), it shows the question again, once.
+TEST_F(AtATerminal, ContinuedInTheBackgroundItWaitsQuietlyForTheForeground) {
+  starter("Paranoid\nBlack Sabbath\n168\n");
+  Start start;
+  start.asAJob = true;
+  start.backgroundFirst = true;
+  Console console(folder, Link::kTerminal, start);
+  ASSERT_TRUE(console.started());
+  ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
+  console.type("4\n");
+  ASSERT_TRUE(console.waitFor("Song title: ")) << console.text();
+  console.type("\x1a");  // Ctrl-Z
+  ASSERT_TRUE(console.waitFor("fg\r\nSong title: ")) << console.text();
+  console.waitUntilQuiet(std::chrono::milliseconds(100));
+  const std::string screen = console.text();
+  EXPECT_EQ(1, countOf(screen.substr(screen.find("Stopped")), "Song title: ")) << screen;
   console.type("Paranoid\n");
   ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
   EXPECT_NE(std::string::npos, console.text().find("Search hits: 1\n"));

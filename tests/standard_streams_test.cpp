@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -258,6 +259,64 @@ TEST_F(StandardStreams, AnEndingSignalEndsTheProgramWhileItsOutputWaits) {
     ::close(fromProgram[0]);
     ASSERT_NE(-1, status) << "still running 5 s after the signal";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+  }
+}
+
+// Whether SIGINT abandons a command or ends the program is the input's to decide: at a
+// terminal a person typed Ctrl-C and the menu comes back, whatever the output is; with input
+// from a pipe it ends the program, even when the output is a terminal.
+TEST_F(StandardStreams, SigintEndsTheProgramUnlessTheInputIsATerminal) {
+  for (const bool inputAtTheTerminal : {true, false}) {
+    SCOPED_TRACE(inputAtTheTerminal ? "input a terminal, output a file"
+                                    : "input a pipe, output a terminal");
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_LE(0, terminal);
+    ASSERT_EQ(0, ::grantpt(terminal));
+    ASSERT_EQ(0, ::unlockpt(terminal));
+    const std::string slave = ::ptsname(terminal);
+    int toProgram[2];
+    ASSERT_EQ(0, ::pipe(toProgram));
+    const std::string out = (folder / "out").string();
+    const pid_t child = start([&] {
+      const int pty = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+      const int file = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (pty < 0 || file < 0 || ::dup2(inputAtTheTerminal ? pty : toProgram[0], 0) < 0 ||
+          ::dup2(inputAtTheTerminal ? file : pty, 1) < 0) {
+        ::_exit(126);
+      }
+      ::close(toProgram[1]);
+    });
+    ::close(toProgram[0]);
+    // The menu's prompt shows once the program waits at it, its handlers long in place.
+    std::string shown;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (shown.find("Option: ") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+      if (inputAtTheTerminal) {
+        shown = readFile(out);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      } else {
+        pollfd ready{terminal, POLLIN, 0};
+        if (::poll(&ready, 1, 100) > 0) {
+          char block[4096];
+          const ssize_t got = ::read(terminal, block, sizeof block);
+          if (got > 0) shown.append(block, static_cast<std::size_t>(got));
+        }
+      }
+    }
+    ASSERT_NE(std::string::npos, shown.find("Option: "));
+    ::kill(child, SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (inputAtTheTerminal) {
+      EXPECT_TRUE(running(child)) << "a Ctrl-C at the terminal ended the program";
+      ASSERT_EQ(2, ::write(terminal, "0\n", 2));
+      EXPECT_TRUE(exitedWithZero(finish(child)));
+    } else {
+      const int status = finish(child);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    }
+    ::close(toProgram[1]);
+    ::close(terminal);
   }
 }
 
