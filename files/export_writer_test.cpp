@@ -453,6 +453,11 @@ TEST_F(ExportTest, EachWayKeepsThePromiseWhateverFails) {
           if (!signal && what == "read") {
             ASSERT_FALSE(written);
           }
+          // A folder that refuses the rename (EPERM, as the fault table says it) gets the
+          // export written in place instead.
+          if (!signal && way == Way::kReplace && what == "renameAt") {
+            ASSERT_TRUE(written);
+          }
           // A signal stops the writing at once, not at the end of a long export.
           if (signal && (way == Way::kReplace || way == Way::kNewFile)) {
             ASSERT_LE(std::count(files.trace.begin() + std::min<int>(call, files.trace.size()),
