@@ -4,7 +4,6 @@
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/random.h"
 #include "platform/signals.h"
 
 namespace {
@@ -201,14 +201,7 @@ std::uint64_t PosixFileSystem::fileSizeLimit() {
   return limit.rlim_cur;
 }
 
-std::uint64_t PosixFileSystem::randomNumber() {
-  std::uint64_t number = 0;
-  if (::getrandom(&number, sizeof number, GRND_NONBLOCK) == sizeof number) return number;
-  // No random source to be had: a temporary name only has to be free, which openAt checks.
-  return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) *
-             0x9e3779b97f4a7c15ULL ^
-         static_cast<std::uint64_t>(::getpid());
-}
+std::uint64_t PosixFileSystem::randomNumber() { return unpredictableNumber(); }
 
 // A Ctrl-C at a terminal abandons an export like any command: it fails, and puts things back.
 bool PosixFileSystem::interrupted() { return terminationRequested() || interruptRequested(); }

@@ -1,10 +1,8 @@
 #include "model/keyed_hash.h"
 
-#include <sys/random.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstring>
+
+#include "platform/random.h"
 
 namespace {
 
@@ -40,35 +38,13 @@ std::uint64_t littleEndian(const unsigned char* bytes, std::size_t count) {
   return word;
 }
 
-// A value that does not repeat between runs: the clock, the process and where the program was
-// loaded, mixed (splitmix64) so that each bit depends on all of them.
-std::uint64_t mixed(std::uint64_t seed) {
-  seed += 0x9e3779b97f4a7c15ULL;
-  seed = (seed ^ (seed >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  seed = (seed ^ (seed >> 27)) * 0x94d049bb133111ebULL;
-  return seed ^ (seed >> 31);
-}
-
 struct HashKey {
   std::uint64_t word0;
   std::uint64_t word1;
 };
 
-// From the kernel's random source; if it has none to give (too early in boot, a sandbox
-// without getrandom), from what differs between runs. Never a reason not to start.
-HashKey randomKey() {
-  unsigned char bytes[16];
-  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bytes)) {
-    return HashKey{littleEndian(bytes, 8), littleEndian(bytes + 8, 8)};
-  }
-  const auto now = static_cast<std::uint64_t>(
-      std::chrono::high_resolution_clock::now().time_since_epoch().count());
-  const auto place = reinterpret_cast<std::uintptr_t>(&bytes);
-  const auto code = reinterpret_cast<std::uintptr_t>(&randomKey);
-  return HashKey{mixed(now ^ static_cast<std::uint64_t>(::getpid()) << 32),
-                 mixed(place ^ mixed(code ^ now))};
-}
-
+// A key of this run's own, so that no input can be crafted to make titles collide.
+HashKey randomKey() { return HashKey{unpredictableNumber(), unpredictableNumber()}; }
 const HashKey kKey = randomKey();
 
 }  // namespace

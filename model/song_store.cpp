@@ -1,12 +1,11 @@
 #include "model/song_store.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
+
+#include "platform/memory_reuse.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define STORE_POISONS 1
@@ -26,21 +25,6 @@
 #endif
 
 namespace {
-
-// Has the kernel fault in every page of [start, start + size) in one call where it can, and
-// writes zeros over it where it cannot.
-void touchAll(void* start, std::size_t size) {
-#if defined(MADV_POPULATE_WRITE)
-  // madvise takes whole pages: the part of the piece from its first page boundary on.
-  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  const std::size_t skip = (page - reinterpret_cast<std::uintptr_t>(start) % page) % page;
-  if (size > skip + page) {
-    char* const from = static_cast<char*>(start) + skip;
-    if (::madvise(from, (size - skip) / page * page, MADV_POPULATE_WRITE) == 0) return;
-  }
-#endif
-  std::memset(start, 0, size);
-}
 
 // Blocks and chunks double from small ones, so a playlist of ten songs holds little, up to a
 // size at which one more allocation per block costs nothing next to filling it.
@@ -84,7 +68,7 @@ void SongStore::Pieces<T>::takeAhead(std::size_t size, bool touched) {
   pieces.reserve(pieces.size() + 1);
   // Plain storage: each item is written whole before it is used.
   auto* const piece = static_cast<T*>(::operator new(size * sizeof(T)));
-  if (touched) touchAll(piece, size * sizeof(T));
+  if (touched) touchAllPages(piece, size * sizeof(T));
   POISON(piece, size * sizeof(T));
   pieces.push_back(Piece{std::unique_ptr<T, GiveBack>(piece), size});
 }

@@ -1,8 +1,12 @@
 #include "platform/memory_reuse.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 void keepFreedMemoryForReuse() {
 #if defined(M_MMAP_THRESHOLD) && defined(M_TRIM_THRESHOLD)
@@ -12,4 +16,17 @@ void keepFreedMemoryForReuse() {
   mallopt(M_MMAP_THRESHOLD, kLargestFromTheHeap);
   mallopt(M_TRIM_THRESHOLD, -1);
 #endif
+}
+
+void touchAllPages(void* start, std::size_t size) {
+#if defined(MADV_POPULATE_WRITE)
+  // madvise takes whole pages: the part of the piece from its first page boundary on.
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t skip = (page - reinterpret_cast<std::uintptr_t>(start) % page) % page;
+  if (size > skip + page) {
+    char* const from = static_cast<char*>(start) + skip;
+    if (::madvise(from, (size - skip) / page * page, MADV_POPULATE_WRITE) == 0) return;
+  }
+#endif
+  std::memset(start, 0, size);
 }
