@@ -44,7 +44,7 @@ class Console {
 
 // A Ctrl-C at a terminal asked for the command in progress to be abandoned. Thrown by the
 // reads below, in place of the line; whatever had been typed and not yet read is dropped.
-// Caught where console/out_of_memory.h says.
+// Caught where console/abandoned_command.h says.
 class Interrupted : public std::exception {
  public:
   const char* what() const noexcept override { return "interrupted"; }

@@ -6,9 +6,9 @@
 #include <iostream>
 #include <new>
 
+#include "console/abandoned_command.h"
 #include "console/console.h"
 #include "console/menu.h"
-#include "console/out_of_memory.h"
 #include "platform/descriptor_sink.h"
 #include "platform/descriptor_source.h"
 #include "platform/memory_reuse.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "console/abandoned_command.h"
 #include "console/console.h"
 #include "console/entry_commands.h"
 #include "console/export_command.h"
-#include "console/out_of_memory.h"
 #include "console/playlist_selection.h"
 #include "console/removal_commands.h"
 #include "console/viewing_commands.h"

@@ -3,8 +3,8 @@
 #include <new>
 #include <string_view>
 
+#include "console/abandoned_command.h"
 #include "console/console.h"
-#include "console/out_of_memory.h"
 #include "text/leading_number.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "console/out_of_memory.h"
+#include "console/abandoned_command.h"
 
 #include <iostream>
 
