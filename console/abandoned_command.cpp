@@ -1,5 +1,5 @@
 #include "console/abandoned_command.h"
 
-#include <iostream>
+#include "console/console.h"
 
-void reportOutOfMemory() { std::cout << "Error: Not enough memory.\n"; }
+void reportOutOfMemory() { show("Error: Not enough memory.\n"); }

@@ -86,5 +86,6 @@ inline std::string_view promptReadingOn(std::string_view text, bool& dropped) {
 void promptReadingOn(std::string_view text, std::string& answer, bool& dropped);
 
 // Writes `text` to standard output as inserting it into std::cout would, without the costs
-// of a formatted insertion: the menu, prompts and messages go out through here.
+// of a formatted insertion: the menu, every prompt and every message go out through here; only
+// a playlist's table (Playlist::print) is written through std::cout itself.
 void show(std::string_view text);

@@ -1,6 +1,5 @@
 #include "console/entry_commands.h"
 
-#include <iostream>
 #include <new>
 #include <optional>
 #include <string>
@@ -9,21 +8,21 @@
 #include "console/time_line.h"
 
 void createPlaylist(Playlists& playlists, PlaylistTitles& titles) {
-  std::cout << "\nCREATE PLAY LIST\n";
+  show("\nCREATE PLAY LIST\n");
   const std::string title = prompt("Play list title: ");
   if (title.empty()) {
-    std::cout << "Error: Empty title.\n";
+    show("Error: Empty title.\n");
     return;
   }
   if (titles.taken(title)) {
-    std::cout << "Error: Duplicate title.\n";
+    show("Error: Duplicate title.\n");
     return;
   }
   // Room first, so that once the playlist exists nothing can fail; grown by doubling, as
   // push_back would, so that many playlists cost no more than they must.
   if (playlists.size() == playlists.capacity()) playlists.reserve(2 * playlists.size() + 1);
   playlists.push_back(new Playlist(title));
-  std::cout << "Play list added.\n";
+  show("Play list added.\n");
 }
 
 void addSongToPlaylist(Playlists& playlists, std::uint32_t index) {

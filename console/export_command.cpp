@@ -1,6 +1,5 @@
 #include "console/export_command.h"
 
-#include <iostream>
 #include <string>
 
 #include "console/console.h"
@@ -8,10 +7,10 @@
 #include "platform/signals.h"
 
 bool writePlaylistsToFile(Playlists& playlists, ExportFileSystem& files) {
-  std::cout << "\nWRITE PLAY LISTS TO FILE\n";
+  show("\nWRITE PLAY LISTS TO FILE\n");
   const std::string filename = prompt("Filename: ");
   if (filename.empty()) {
-    std::cout << "Error: Empty filename.\n";
+    show("Error: Empty filename.\n");
     return false;
   }
   bool toRegularFile = false;
@@ -22,9 +21,9 @@ bool writePlaylistsToFile(Playlists& playlists, ExportFileSystem& files) {
   endIfTerminationRequested();
   takeInterrupt();
   if (written) {
-    std::cout << "All play lists written to file.\n";
+    show("All play lists written to file.\n");
   } else {
-    std::cout << "Error: Cannot write file.\n";
+    show("Error: Cannot write file.\n");
   }
   return written && toRegularFile;
 }

@@ -140,7 +140,7 @@ std::optional<Choice> askForChoice(const Playlists& playlists) {
     reportOutOfMemory();
     return std::nullopt;
   } catch (const Interrupted&) {
-    std::cout << '\n';  // Ctrl-C at the menu: the menu again, on a line of its own
+    show("\n");  // Ctrl-C at the menu: the menu again, on a line of its own
     return std::nullopt;
   }
 }
@@ -190,7 +190,7 @@ bool runCommand(Session& session, const MenuOption& option, CommandObserver* obs
   } catch (const Interrupted&) {
     // Ctrl-C: the command is abandoned; it reads all it asks for before it changes anything,
     // so the catalogue is as before it (or, after its last read, as after it).
-    std::cout << '\n';
+    show("\n");
   }
   if (observer != nullptr) observer->afterCommand(session.playlists, outOfMemory);
   return goOn;

@@ -1,6 +1,5 @@
 #include "console/removal_commands.h"
 
-#include <iostream>
 #include <optional>
 #include <string>
 
@@ -8,28 +7,28 @@
 #include "console/playlist_selection.h"
 
 void removeSongFromPlaylist(const Playlists& playlists, std::uint32_t index) {
-  std::cout << "\nREMOVE SONG\n";
+  show("\nREMOVE SONG\n");
   // An empty line is looked up like any other title.
   const std::string songTitle = prompt("Song title: ");
   if (playlists[index]->removeSong(songTitle)) {
-    std::cout << "Song removed.\n";
+    show("Song removed.\n");
   } else {
-    std::cout << "Error: Song not found.\n";
+    show("Error: Song not found.\n");
   }
 }
 
 bool moveSongs(Playlists& playlists, SelectionListing& listing) {
-  std::cout << "\nSELECTING SOURCE PLAY LIST\n";
+  show("\nSELECTING SOURCE PLAY LIST\n");
   const std::optional<std::uint32_t> source = selectPlaylist(playlists, listing);
   if (!source) return false;
-  std::cout << "\nSELECTING DESTINATION PLAY LIST\n";
+  show("\nSELECTING DESTINATION PLAY LIST\n");
   const std::optional<std::uint32_t> destination = selectPlaylist(playlists, listing);
   if (!destination) return false;
   if (*source == *destination) {
-    std::cout << "Error: Source and destination cannot be the same.\n";
+    show("Error: Source and destination cannot be the same.\n");
     return true;
   }
   playlists[*source]->copySongsTo(*playlists[*destination]);
-  std::cout << "Songs moved.\n";
+  show("Songs moved.\n");
   return true;
 }

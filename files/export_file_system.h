@@ -33,7 +33,8 @@ class ExportFileSystem {
   // signal cuts short is tried again unless `interrupted()` says so.
   virtual long read(int file, char* data, std::size_t size) = 0;
   virtual long write(int file, const char* data, std::size_t size) = 0;
-  // lseek(2) to the start; posix_fallocate(3) of the first `length` bytes; ftruncate(2).
+  // lseek(2) to the start; fallocate(2) of the first `length` bytes (never a stand-in that
+  // writes into the file; a file system that cannot reserve says so); ftruncate(2).
   virtual int seekToStart(int file) = 0;
   virtual int reserve(int file, std::uint64_t length) = 0;
   virtual int truncate(int file, std::uint64_t length) = 0;
