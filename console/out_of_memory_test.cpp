@@ -280,7 +280,9 @@ TEST(ExitQuestionOutOfMemory, AnAnswerTooLongToHoldCountsAsNo) {
   bool failedAtTheQuestion = false;
   for (long long failAt = 1;; ++failAt) {
     SCOPED_TRACE(testing::Message() << "allocation " << failAt << " fails");
-    const RunResult run = play(session(failAt), scratch, failAt, true, keyboard);
+    // The console keeps the room its longest line took, and each run's line is longer: what
+    // is held from run to run differs, so leaks are left to the sanitizer build here.
+    const RunResult run = play(session(failAt), scratch, failAt, false, keyboard);
     if (!run.failureInjected && failAt > clean.allocationsCounted) break;
     const std::size_t asked = run.output.find(kQuestion);
     if (asked == std::string::npos) continue;  // the playlist was never made: nothing to ask

@@ -92,17 +92,40 @@ TEST(LineReaderTest, AsksToFlushOnlyWhenTheLineIsNotAtHand) {
   EXPECT_EQ(0, waits);  // everything was there to be read
 }
 
+// What has been typed and not yet read, all of it at hand, as a terminal holds it.
+class TypedAhead : public std::streambuf {
+ public:
+  void type(const std::string& text) { waiting += text; }
+
+ protected:
+  std::streamsize showmanyc() override {
+    return waiting.empty() ? -1 : static_cast<std::streamsize>(waiting.size());
+  }
+  int_type underflow() override {
+    if (waiting.empty()) return traits_type::eof();
+    current.swap(waiting);
+    waiting.clear();
+    setg(current.data(), current.data(), current.data() + current.size());
+    return traits_type::to_int_type(current[0]);
+  }
+
+ private:
+  std::string waiting;
+  std::string current;
+};
+
 TEST(LineReaderTest, DroppingWhatWaitsForgetsTheBufferAndTheEnd) {
-  std::stringbuf source("typed\nahead\n", std::ios::in | std::ios::out | std::ios::ate);
+  TypedAhead source;
+  source.type("typed\nahead\n");
   LineReader reader;
   reader.readFrom(&source);
   EXPECT_EQ("typed", reader.next([] {}).value_or("?"));
   reader.dropWaiting();
   EXPECT_FALSE(reader.next([] {}));  // "ahead" went with the rest
-  source.sputn("later\n", 6);
+  source.type("later\n");
   EXPECT_FALSE(reader.next([] {})) << "still ended";
   reader.dropWaiting();  // which drops "later" too, as it was waiting
-  source.sputn("last\n", 5);
+  source.type("last\n");
   EXPECT_EQ("last", reader.next([] {}).value_or("?"));
 }
 
