@@ -6,13 +6,9 @@
 #include <new>
 
 #include "platform/signals.h"
-#include "text/line_reader.h"
 
 namespace {
-const Console* active = nullptr;  // the console that now owns the standard streams
-// Standard input's lines; static, as its buffer is too large for the stack of a process
-// started under a tight limit.
-LineReader lines;
+Console* active = nullptr;  // the console that now owns the standard streams
 }  // namespace
 
 Console::Terminals Console::Terminals::ofStandardStreams() {
@@ -38,7 +34,6 @@ Console::Console(std::streambuf& in, std::streambuf& out, Terminals terminals)
 Console::~Console() {
   std::cout.flush();
   std::cout << std::nounitbuf;
-  lines.readFrom(nullptr);
   std::cin.rdbuf(previousIn);
   std::cout.rdbuf(previousOut);
   std::cin.clear();
@@ -49,9 +44,8 @@ Console::~Console() {
 
 namespace {
 
-// The two below serve show() and promptForLine(); here in one unit, the compiler folds them
-// into the prompt, which every command goes through several times.
-
+// Serves show() and promptForLine(); here in one unit, the compiler folds it into the prompt,
+// which every command goes through several times.
 void putOut(std::string_view text) {
   std::streambuf* const out = std::cout.rdbuf();
   out->sputn(text.data(), static_cast<std::streamsize>(text.size()));
@@ -59,9 +53,10 @@ void putOut(std::string_view text) {
   if (active != nullptr && active->terminals().output) out->pubsync();
 }
 
-// The next line of standard input, or std::nullopt once it has ended. Standard output is
-// flushed first unless the line is already at hand. Throws Interrupted after a Ctrl-C.
-std::optional<std::string_view> readLine() {
+// The next line of `lines`, or std::nullopt once the input has ended; output is flushed first
+// unless the line is at hand. Throws Interrupted after a Ctrl-C. In this unit, so that the
+// compiler folds it into the prompt, as putOut.
+std::optional<std::string_view> readLine(LineReader& lines) {
   std::optional<std::string_view> line;
   bool dropped = false;
   try {
@@ -86,14 +81,8 @@ void show(std::string_view text) { putOut(text); }
 
 bool inputIsATerminal() { return active != nullptr && active->terminals().input; }
 
-namespace {
-
-// The question waiting for its answer, shown again when the program is continued after a stop
-// (Ctrl-Z, then fg), where the shell's own lines have since pushed it off the line.
-std::string_view pendingPrompt;
-
-void showPendingPromptAgain() {
-  if (pendingPrompt.empty() || active == nullptr || !active->terminals().output) return;
+void Console::showPendingPromptAgain() const {
+  if (pendingPrompt.empty() || !answer.output) return;
   // Only in the terminal's foreground: a job continued in the background stays quiet.
   if (::tcgetpgrp(STDOUT_FILENO) != ::getpgrp()) return;
   // Only where a shell shares the terminal: a program that leads its own session (as under
@@ -109,24 +98,23 @@ void showPendingPromptAgain() {
   static_cast<void>(ignored);
 }
 
-// Sets the pending prompt for as long as it waits for its answer.
-class Pending {
- public:
-  explicit Pending(std::string_view text) {
-    pendingPrompt = text;
-    onContinuedWhileReading(showPendingPromptAgain);
-  }
-  Pending(const Pending&) = delete;
-  Pending& operator=(const Pending&) = delete;
-  ~Pending() { pendingPrompt = {}; }
-};
-
-}  // namespace
-
 std::optional<std::string_view> promptForLine(std::string_view text) {
   putOut(text);
-  const Pending pending(text);
-  return readLine();
+  if (active == nullptr) return std::nullopt;  // no console: no input either
+  // The question is pending for as long as it waits for its answer.
+  struct Pending {
+    explicit Pending(Console& console, std::string_view text) : console(console) {
+      console.pendingPrompt = text;
+      onContinuedWhileReading([] {
+        if (active != nullptr) active->showPendingPromptAgain();
+      });
+    }
+    Pending(const Pending&) = delete;
+    Pending& operator=(const Pending&) = delete;
+    ~Pending() { console.pendingPrompt = {}; }
+    Console& console;
+  } pending(*active, text);
+  return readLine(active->lines);
 }
 
 std::string prompt(std::string_view text) { return std::string(promptForLine(text).value_or("")); }

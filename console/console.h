@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/line_reader.h"
+
 // The one owner of the console. While it lives, std::cin reads from `in` and std::cout writes
 // to `out`, and it alone knows whether each is a terminal and what follows from that:
 // - output is flushed before every read that could wait (readLine below), and at a terminal
@@ -37,9 +39,18 @@ class Console {
   Terminals terminals() const { return answer; }
 
  private:
+  // The reads and writes below are this console's; they reach it as the one now active.
+  friend std::optional<std::string_view> promptForLine(std::string_view text);
+  friend void show(std::string_view text);
+
+  // Shows the question a read waits on again, where a stop and a shell's lines pushed it away.
+  void showPendingPromptAgain() const;
+
   std::streambuf* previousIn;
   std::streambuf* previousOut;
   Terminals answer;
+  LineReader lines;                // standard input's lines, through a buffer of its own
+  std::string_view pendingPrompt;  // the question a read now waits on, if any
 };
 
 // A Ctrl-C at a terminal asked for the command in progress to be abandoned. Thrown by the

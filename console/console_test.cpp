@@ -62,7 +62,7 @@ std::string flushedSession(Console::Terminals terminals) {
   FlushMarking output;
   PosixFileSystem files;
   {
-    const Console console(typed, output, terminals);
+    Console console(typed, output, terminals);
     runCatalogue(starter, files);
   }
   return output.text;
@@ -112,7 +112,7 @@ TEST(ConsoleTest, OnlyInputAtATerminalAsksBeforeUnsavedChangesAreDropped) {
     FlushMarking output;
     PosixFileSystem files;
     {
-      const Console console(typed, output, c.terminals);
+      Console console(typed, output, c.terminals);
       runCatalogue(starter, files);
     }
     std::size_t questions = 0;

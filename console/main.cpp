@@ -50,7 +50,8 @@ int main() {
   static DescriptorSource input(STDIN_FILENO, /*endIsFinal=*/!terminals.input);
   // A terminal that does not read UTF-8 may take bytes 0x80 to 0x9F as controls.
   static DescriptorSink output(STDOUT_FILENO, terminals.output, terminals.output && localeIsUtf8());
-  const Console console(input, output, terminals);
+  // Static too: its line buffer is larger than a stack under a tight limit may grow.
+  static Console console(input, output, terminals);
   try {
     runCatalogue();
   } catch (const std::bad_alloc&) {

@@ -218,7 +218,7 @@ RunResult play(const SessionCase& session, const ScratchFolder& scratch, long lo
     allocations.failed = false;
     allocations.failAt = failAt;
     {
-      const Console console(*input.rdbuf(), output, terminals);
+      Console console(*input.rdbuf(), output, terminals);
       runCatalogue(&observer);
     }
     allocations.failAt = 0;

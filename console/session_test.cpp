@@ -21,7 +21,7 @@ class InProcessSession : public testing::Test {
   static std::string run(const std::string& input, const std::string* starter = nullptr) {
     std::istringstream in(input);
     std::ostringstream out;
-    const Console console(*in.rdbuf(), *out.rdbuf(), Console::Terminals{});
+    Console console(*in.rdbuf(), *out.rdbuf(), Console::Terminals{});
     if (starter != nullptr) {
       std::istringstream starterFile(*starter);
       PosixFileSystem files;

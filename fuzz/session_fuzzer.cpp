@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DiscardingBuffer output;
   NowhereFileSystem files;
 
-  const Console console(*input.rdbuf(), output, Console::Terminals{});
+  Console console(*input.rdbuf(), output, Console::Terminals{});
   runCatalogue(starter, files);
   return 0;
 }
