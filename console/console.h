@@ -11,7 +11,7 @@
 
 // The one owner of the console. While it lives, std::cin reads from `in` and std::cout writes
 // to `out`, and it alone knows whether each is a terminal and what follows from that:
-// - output is flushed before every read that could wait (readLine below), and at a terminal
+// - output is flushed before every read that could wait (promptForLine below), and at a terminal
 //   every line as soon as it is written (std::unitbuf, which BlockWriter heeds as well);
 // - at an input terminal, Ctrl-C abandons the command in progress (Interrupted, below), and
 //   an end of input (Ctrl-D) is the end of one read only: the next read waits for the user;
