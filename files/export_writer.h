@@ -15,13 +15,13 @@
 // - An existing regular file ends up holding exactly the new export and keeps its owner,
 //   group, mode (less set-user-ID, and less set-group-ID where the group may execute: what a
 //   write by an ordinary user leaves), ACL, extended attributes (and gets none it lacked), file
-//   flags and every one of its names. On
-//   any failure it holds exactly its old content. Where the new file can be the old one in
-//   every respect, it is written as "<name>.unfinished-export-XXXXXX" beside it, synced and
-//   renamed over it, so that even a kill leaves the old file whole. Otherwise (more than one
-//   name, an owner or attribute that cannot be given to a new file, a folder that takes no new
-//   file or rename) the old content is held in memory, the new one written over it and the
-//   old one written back if anything fails; a file that cannot be read back is refused.
+//   flags and every one of its names. On any failure it holds exactly its old content. Where the
+//   new file can be the old one in every respect, it is written as
+//   "<name>.unfinished-export-XXXXXX" beside it, synced and renamed over it, so that even a kill
+//   leaves the old file whole. Otherwise (more than one name, an owner or attribute that cannot be
+//   given to a new file, a folder that takes no new file or rename) the old content is held in
+//   memory, the new one written over it and the old one written back if anything fails; a file that
+//   cannot be read back is refused.
 // - A missing name, or a symlink to no file, gets a new file with what any new file there
 //   gets, put in place only once complete and only if the name is still free.
 // - A device, a FIFO or a terminal is written where it is; a FIFO nobody reads fails at once.

@@ -16,18 +16,29 @@ struct Attribute {
   std::string value;
 };
 
+// The names of the file's extended attributes, none empty; false if they could not be
+// listed. A file system without attributes has none.
+bool attributeNames(ExportFileSystem& files, int file, std::vector<std::string>& names) {
+  std::string listed;
+  const int got = files.listAttributes(file, listed);
+  if (got == -ENOTSUP) return true;
+  if (got < 0) return false;
+  for (std::size_t at = 0; at < listed.size();) {
+    const std::size_t end = std::min(listed.find('\0', at), listed.size());
+    if (end > at) names.push_back(listed.substr(at, end - at));
+    at = end + 1;
+  }
+  return true;
+}
+
 // The file's extended attributes, its ACL among them, but never security.capability, which
 // the kernel takes from any file that is written. False if some could not be read.
 bool readAttributes(ExportFileSystem& files, int file, std::vector<Attribute>& attributes) {
-  std::string names;
-  const int listed = files.listAttributes(file, names);
-  if (listed == -ENOTSUP) return true;  // a file system without attributes
-  if (listed < 0) return false;
-  for (std::size_t at = 0; at < names.size();) {
-    const std::size_t end = names.find('\0', at);
-    Attribute attribute{names.substr(at, end - at), {}};
-    at = end == std::string::npos ? names.size() : end + 1;
-    if (attribute.name.empty() || attribute.name == "security.capability") continue;
+  std::vector<std::string> names;
+  if (!attributeNames(files, file, names)) return false;
+  for (std::string& name : names) {
+    if (name == "security.capability") continue;
+    Attribute attribute{std::move(name), {}};
     if (files.getAttribute(file, attribute.name, attribute.value) < 0) return false;
     attributes.push_back(std::move(attribute));
   }
@@ -37,20 +48,14 @@ bool readAttributes(ExportFileSystem& files, int file, std::vector<Attribute>& a
 // Removes from `file` every attribute that is not among `kept`, as a folder's default ACL
 // gives a new file one its old file lacks; false if one cannot be removed.
 bool removeAttributesNotIn(ExportFileSystem& files, int file, const std::vector<Attribute>& kept) {
-  std::string names;
-  const int listed = files.listAttributes(file, names);
-  if (listed == -ENOTSUP) return true;
-  if (listed < 0) return false;
-  for (std::size_t at = 0; at < names.size();) {
-    const std::size_t end = names.find('\0', at);
-    const std::string name = names.substr(at, end - at);
-    at = end == std::string::npos ? names.size() : end + 1;
+  std::vector<std::string> names;
+  if (!attributeNames(files, file, names)) return false;
+  return std::all_of(names.begin(), names.end(), [&](const std::string& name) {
     const bool keptToo = std::any_of(kept.begin(), kept.end(), [&](const Attribute& attribute) {
       return attribute.name == name;
     });
-    if (!name.empty() && !keptToo && files.removeAttribute(file, name) < 0) return false;
-  }
-  return true;
+    return keptToo || files.removeAttribute(file, name) >= 0;
+  });
 }
 
 }  // namespace
