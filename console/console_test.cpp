@@ -12,6 +12,7 @@
 
 #include "console/menu.h"
 #include "files/posix_file_system.h"
+#include "tests/test_util.h"
 
 namespace {
 
@@ -115,12 +116,7 @@ TEST(ConsoleTest, OnlyInputAtATerminalAsksBeforeUnsavedChangesAreDropped) {
       Console console(typed, output, c.terminals);
       runCatalogue(starter, files);
     }
-    std::size_t questions = 0;
-    for (std::size_t at = output.text.find(kQuestion); at != std::string::npos;
-         at = output.text.find(kQuestion, at + 1)) {
-      ++questions;
-    }
-    EXPECT_EQ(c.questions, static_cast<int>(questions)) << output.text;
+    EXPECT_EQ(c.questions, countOf(output.text, kQuestion)) << output.text;
     // The session ended where it was let: the line after the last answer is never read.
     EXPECT_EQ(std::string::npos, output.text.find("SELECT A PLAY LIST")) << output.text;
   }

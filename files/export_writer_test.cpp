@@ -296,6 +296,26 @@ std::string aclWithAUser() {
   return accessControlList({{0x01, 6}, {0x02, 6, 1234}, {0x04, 0}, {0x10, 6}, {0x20, 0}});
 }
 
+// Starts a child that runs `ready` and, once that has given a descriptor, `then` with it, and
+// returns only when `ready` has: the child's pid, or -1 if it could not start or get ready.
+pid_t startOnceReady(const std::function<int()>& ready, const std::function<void(int)>& then) {
+  int told[2];
+  if (::pipe(told) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int descriptor = ready();
+    if (descriptor < 0 || ::write(told[1], "r", 1) != 1) ::_exit(1);
+    then(descriptor);
+    ::_exit(0);
+  }
+  ::close(told[1]);
+  char answer = 0;
+  const bool isReady = child > 0 && ::read(told[0], &answer, 1) == 1;
+  ::close(told[0]);
+  if (child > 0 && !isReady) ::waitpid(child, nullptr, 0);
+  return isReady ? child : -1;
+}
+
 // The ways an export meets a file, each a scratch folder made afresh for every row.
 enum class Way { kReplace, kInPlace, kInPlaceWithoutReservation, kNewFile };
 
@@ -626,20 +646,13 @@ TEST_F(ExportTest, ExportsRewritingOneFileTakeTurns) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     lay(Way::kInPlace);
-    int held[2];
-    ASSERT_EQ(0, ::pipe(held));
-    const pid_t holder = ::fork();
-    ASSERT_NE(-1, holder);
-    if (holder == 0) {
-      const int file = ::open("other name.txt", O_RDWR);
-      if (file < 0 || ::flock(file, LOCK_EX) != 0 || ::write(held[1], "h", 1) != 1) ::_exit(1);
-      ::usleep(static_cast<useconds_t>(c.heldFor) * 1000);
-      ::_exit(0);
-    }
-    ::close(held[1]);
-    char ready = 0;
-    ASSERT_EQ(1, ::read(held[0], &ready, 1));
-    ::close(held[0]);
+    const pid_t holder = startOnceReady(
+        [] {
+          const int file = ::open("other name.txt", O_RDWR);
+          return file >= 0 && ::flock(file, LOCK_EX) == 0 ? file : -1;
+        },
+        [&c](int) { ::usleep(static_cast<useconds_t>(c.heldFor) * 1000); });
+    ASSERT_LT(0, holder);
     PosixFileSystem files;
     if (c.interrupted) pendingInterrupt = 1;
     const auto started = std::chrono::steady_clock::now();
@@ -823,31 +836,24 @@ TEST_F(ExportTest, AFifoWithAReaderGetsTheExportWhereItIs) {
     SCOPED_TRACE(closeFails ? "the close fails" : "written");
     scratch.wipe();
     ASSERT_EQ(0, ::mkfifo("fifo", 0644));
-    int opened[2];
-    ASSERT_EQ(0, ::pipe(opened));
-    const pid_t reader = ::fork();
-    ASSERT_NE(-1, reader);
-    if (reader == 0) {  // reads 4 KiB a millisecond until the writer is done
-      const int fifo = ::open("fifo", O_RDONLY | O_NONBLOCK);
-      if (fifo < 0 || ::fcntl(fifo, F_SETFL, 0) != 0 || ::write(opened[1], "r", 1) != 1) {
-        ::_exit(1);
-      }
-      std::string got;
-      char block[4096];
-      for (;;) {
-        const ssize_t read = ::read(fifo, block, sizeof block);
-        if (read < 0) ::_exit(1);
-        if (read == 0 && !got.empty()) break;  // before the writer came, nothing has ended
-        got.append(block, static_cast<std::size_t>(read));
-        ::usleep(1000);
-      }
-      std::ofstream("got", std::ios::binary) << got;
-      ::_exit(0);
-    }
-    ::close(opened[1]);
-    char ready = 0;
-    ASSERT_EQ(1, ::read(opened[0], &ready, 1));
-    ::close(opened[0]);
+    const pid_t reader = startOnceReady(
+        [] {  // the FIFO has a reader now, which will read 4 KiB a millisecond
+          const int fifo = ::open("fifo", O_RDONLY | O_NONBLOCK);
+          return fifo >= 0 && ::fcntl(fifo, F_SETFL, 0) == 0 ? fifo : -1;
+        },
+        [](int fifo) {
+          std::string got;
+          char block[4096];
+          for (;;) {
+            const ssize_t read = ::read(fifo, block, sizeof block);
+            if (read < 0) ::_exit(1);
+            if (read == 0 && !got.empty()) break;  // before the writer came, nothing has ended
+            got.append(block, static_cast<std::size_t>(read));
+            ::usleep(1000);
+          }
+          std::ofstream("got", std::ios::binary) << got;
+        });
+    ASSERT_LT(0, reader);
     FaultyFileSystem files;
     if (closeFails) files.closeWrittenFails = true;
     const bool written = exportPlaylists(playlists, "fifo", files);

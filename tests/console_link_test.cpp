@@ -21,6 +21,9 @@
 
 #include "tests/test_util.h"
 
+#define SKIP_WITHOUT_RLWRAP() \
+  if (!onPath("rlwrap")) GTEST_SKIP() << "rlwrap (Debian's rlwrap) is not installed"
+
 namespace {
 
 constexpr std::chrono::seconds kPromptWait(5);
@@ -28,15 +31,6 @@ constexpr std::chrono::seconds kPromptWait(5);
 // How the program is linked to the test: a terminal (a pty), two pipes, or a terminal with
 // rlwrap between it and the program, as a user who wants line editing runs it.
 enum class Link { kTerminal, kPipes, kTerminalThroughRlwrap };
-
-// How often `part` shows in `text`.
-int countOf(const std::string& text, const std::string& part) {
-  int found = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-    ++found;
-  }
-  return found;
-}
 
 // How the program is started at a terminal.
 struct Start {
@@ -96,6 +90,14 @@ class Console {
       if (!readSome(deadline)) return false;
     }
     return true;
+  }
+
+  // Types `typed`, and reads until `before` shows and the screen then ends with `prompt`; false
+  // on a time-out. rlwrap draws each prompt again as its own: a prompt is there once the text
+  // before it is.
+  bool answer(const std::string& typed, const std::string& before, const std::string& prompt) {
+    type(typed);
+    return waitForPart(before) && waitFor(prompt);
   }
 
   // Types `text`; what is shown from now on counts as "since the last answer", unless
@@ -481,9 +483,7 @@ TEST_F(AtATerminal, ContinuedInTheBackgroundItWaitsQuietlyForTheForeground) {
 // Under rlwrap, which stops and continues the program itself and draws its prompt again, the
 // question shows once after Ctrl-Z and fg, not twice.
 TEST_F(AtATerminal, UnderRlwrapAStopShowsThePromptOnce) {
-  if (!onPath("rlwrap")) {
-    GTEST_SKIP() << "rlwrap (Debian's rlwrap) is not installed";
-  }
+  SKIP_WITHOUT_RLWRAP();
   starter("Paranoid\nBlack Sabbath\n168\n");
   Start asAJob;
   asAJob.asAJob = true;
@@ -519,23 +519,15 @@ TEST_F(AtATerminal, UnderRlwrapAStopShowsThePromptOnce) {
 // Under rlwrap, which reads each line itself and hands it on, every prompt still shows before
 // the program waits, and the answers reach it whole.
 TEST_F(AtATerminal, UnderRlwrapEveryPromptShowsBeforeTheProgramWaits) {
-  if (!onPath("rlwrap")) {
-    GTEST_SKIP() << "rlwrap (Debian's rlwrap) is not installed";
-  }
+  SKIP_WITHOUT_RLWRAP();
   starter("Paranoid\nBlack Sabbath\n168\n");
   Console console(folder, Link::kTerminalThroughRlwrap);
   ASSERT_TRUE(console.started());
-  // rlwrap draws each prompt again as its own; a prompt is there once the text before it is.
-  const auto answer = [&console](const std::string& typed, const std::string& before,
-                                 const std::string& prompt) {
-    console.type(typed);
-    return console.waitForPart(before) && console.waitFor(prompt);
-  };
-  ASSERT_TRUE(answer("", "0 - Exit", "Option: ")) << console.text();
-  ASSERT_TRUE(answer("4\r", "FIND SONG", "Song title: ")) << console.text();
-  ASSERT_TRUE(answer("Paranoid\r", "Search hits: 1", "Option: ")) << console.text();
-  ASSERT_TRUE(answer("1\r", "0 - Metal", "Option: ")) << console.text();
-  ASSERT_TRUE(answer("0\r", "PLAY LIST CONTENTS", "Option: ")) << console.text();
+  ASSERT_TRUE(console.answer("", "0 - Exit", "Option: ")) << console.text();
+  ASSERT_TRUE(console.answer("4\r", "FIND SONG", "Song title: ")) << console.text();
+  ASSERT_TRUE(console.answer("Paranoid\r", "Search hits: 1", "Option: ")) << console.text();
+  ASSERT_TRUE(console.answer("1\r", "0 - Metal", "Option: ")) << console.text();
+  ASSERT_TRUE(console.answer("0\r", "PLAY LIST CONTENTS", "Option: ")) << console.text();
   console.type("0\r");
   EXPECT_EQ(0, console.exitCode());
 }
@@ -753,31 +745,23 @@ const RlwrapRow kRlwrapRows[] = {
 class UnsavedUnderRlwrap : public TerminalExit, public testing::WithParamInterface<int> {};
 
 TEST_P(UnsavedUnderRlwrap, AsksBeforeTheLineEndsTheProgram) {
-  if (!onPath("rlwrap")) {
-    GTEST_SKIP() << "rlwrap (Debian's rlwrap) is not installed";
-  }
+  SKIP_WITHOUT_RLWRAP();
   const RlwrapRow& row = kRlwrapRows[GetParam()];
   Console console(folder, Link::kTerminalThroughRlwrap);
   ASSERT_TRUE(console.started());
-  // rlwrap draws each prompt again as its own; a prompt is there once the text before it is.
-  const auto answer = [&console](const std::string& typed, const std::string& before,
-                                 const std::string& prompt) {
-    console.type(typed);
-    return console.waitForPart(before) && console.waitFor(prompt);
-  };
-  ASSERT_TRUE(answer("", "0 - Exit", "Option: ")) << console.text();
-  ASSERT_TRUE(answer("7\r", "CREATE PLAY LIST", "title: ")) << console.text();
-  ASSERT_TRUE(answer("Mine\r", "Play list added.", "Option: ")) << console.text();
+  ASSERT_TRUE(console.answer("", "0 - Exit", "Option: ")) << console.text();
+  ASSERT_TRUE(console.answer("7\r", "CREATE PLAY LIST", "title: ")) << console.text();
+  ASSERT_TRUE(console.answer("Mine\r", "Play list added.", "Option: ")) << console.text();
   for (const RlwrapStep& step : row.steps) {
     if (*step.before == '\0') {
-      ASSERT_TRUE(answer(step.typed, kExitQuestion, "(y/n): ")) << console.text();
+      ASSERT_TRUE(console.answer(step.typed, kExitQuestion, "(y/n): ")) << console.text();
     } else {
-      ASSERT_TRUE(answer(step.typed, step.before, step.prompt)) << console.text();
+      ASSERT_TRUE(console.answer(step.typed, step.before, step.prompt)) << console.text();
     }
   }
-  ASSERT_TRUE(answer("n\r", "NUMBER OF PLAY LISTS: 2", "Option: ")) << console.text();
-  ASSERT_TRUE(answer("9\r", "WRITE PLAY LISTS", "Filename: ")) << console.text();
-  ASSERT_TRUE(answer("out.txt\r", "All play lists written", "Option: ")) << console.text();
+  ASSERT_TRUE(console.answer("n\r", "NUMBER OF PLAY LISTS: 2", "Option: ")) << console.text();
+  ASSERT_TRUE(console.answer("9\r", "WRITE PLAY LISTS", "Filename: ")) << console.text();
+  ASSERT_TRUE(console.answer("out.txt\r", "All play lists written", "Option: ")) << console.text();
   console.type("0\r");
   EXPECT_EQ(0, console.exitCode());
   const std::string exported = readFile(folder / "out.txt");

@@ -19,14 +19,6 @@
 
 namespace {
 
-int count(const std::string& text, const std::string& part) {
-  int found = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-    ++found;
-  }
-  return found;
-}
-
 struct Outcome {
   int exitCode = -1;  // -1: killed by a signal, or no end within the time limit
   std::string output;
@@ -127,19 +119,19 @@ TEST_F(ResourceLimitsTest, AddingSongsUntilMemoryRunsOutKeepsEverySongAdded) {
   input += "9\nout.txt\n0\n";
   const Outcome outcome = run(input, RLIMIT_AS, kMemory);
   EXPECT_EQ(0, outcome.exitCode);
-  const int added = count(outcome.output, "Song added.\n");
-  const int refused = count(outcome.output, "Error: Not enough memory.\n");
+  const int added = countOf(outcome.output, "Song added.\n");
+  const int refused = countOf(outcome.output, "Error: Not enough memory.\n");
   EXPECT_GT(added, 8);
   EXPECT_GT(refused, 0);
   EXPECT_EQ(kSongs + 1, added + refused);
   EXPECT_GT(outcome.output.rfind("Song added.\n"),
             outcome.output.rfind("Error: Not enough memory.\n"))
       << "the small song was refused";
-  EXPECT_EQ(8, count(outcome.output, "Song removed.\n"));
+  EXPECT_EQ(8, countOf(outcome.output, "Song removed.\n"));
   ASSERT_NE(std::string::npos, outcome.output.find("All play lists written to file.\n"));
   // Every song that was added and not removed is in the file, and the total counts them.
   const std::string file = readFile(folder / "out.txt");
-  EXPECT_EQ(added - 9, count(file, "\n" + artist + "\n"));
+  EXPECT_EQ(added - 9, countOf(file, "\n" + artist + "\n"));
   EXPECT_NE(std::string::npos, file.find("\nTiny\nA\n1\n"));
   const int seconds = 60 + added - 8;
   EXPECT_EQ(0U, file.find("List:\tMetal\t0:" + std::to_string(seconds / 60) + ":" +
@@ -154,7 +146,7 @@ TEST_F(ResourceLimitsTest, AFileSizeLimitFailsTheExportAndLeavesTheEarlierFileWh
   input += "9\nout.txt\n0\n";
   const Outcome outcome = run(input, RLIMIT_FSIZE, 32 << 10);
   EXPECT_EQ(0, outcome.exitCode);  // the limit is a failed write, not the end of the program
-  EXPECT_EQ(1, count(outcome.output, "Error: Cannot write file.\n"));
+  EXPECT_EQ(1, countOf(outcome.output, "Error: Cannot write file.\n"));
   EXPECT_EQ("an earlier export\n", readFile(folder / "out.txt"));
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {

@@ -57,6 +57,14 @@ int waitWithin(pid_t child, std::chrono::seconds limit) {
   }
 }
 
+int countOf(const std::string& text, const std::string& part) {
+  int found = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++found;
+  }
+  return found;
+}
+
 bool running(pid_t child) {
   siginfo_t info{};
   return child > 0 &&

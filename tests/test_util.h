@@ -23,6 +23,9 @@ std::string namesIn(const std::filesystem::path& folder);
 // waited for or signalled.
 int waitWithin(pid_t child, std::chrono::seconds limit);
 
+// How often `part` shows in `text`, overlaps included.
+int countOf(const std::string& text, const std::string& part);
+
 // Whether `child` is still running; a child that has ended is left to be waited for.
 bool running(pid_t child);
 
