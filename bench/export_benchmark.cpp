@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench/library_data.h"
-#include "files/export_writer.h"
+#include "files/export_format.h"
 #include "files/posix_file_system.h"
 
 namespace {
@@ -46,7 +46,8 @@ BENCHMARK(BM_ExportInPlace)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRea
 void BM_ExportReplacing(benchmark::State& state) {
   const Library library(static_cast<std::size_t>(state.range(0)));
   PosixFileSystem files;
-  for (auto _ : state) benchmark::DoNotOptimize(exportPlaylists(library.playlists, kFile, files));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(exportPlaylists(library.playlists, kFile, files, runningProcess()));
 }
 BENCHMARK(BM_ExportReplacing)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -61,7 +62,8 @@ void BM_ExportRewritingInPlace(benchmark::State& state) {
     state.SkipWithError("no second name for the file");
     return;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(exportPlaylists(library.playlists, kFile, files));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(exportPlaylists(library.playlists, kFile, files, runningProcess()));
   std::remove(secondName.c_str());
 }
 BENCHMARK(BM_ExportRewritingInPlace)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,7 +3,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "files/export_writer.h"
+#include "files/export_format.h"
+#include "files/posix_file_system.h"
 #include "platform/signals.h"
 
 bool writePlaylistsToFile(Playlists& playlists, ExportFileSystem& files) {
@@ -14,7 +15,8 @@ bool writePlaylistsToFile(Playlists& playlists, ExportFileSystem& files) {
     return false;
   }
   bool toRegularFile = false;
-  const bool written = exportPlaylists(playlists, filename, files, &toRegularFile);
+  const bool written =
+      exportPlaylists(playlists, filename, files, runningProcess(), &toRegularFile);
   // A signal that stopped the export now ends the process, with the old file as it was. A
   // Ctrl-C at a terminal stopped it like any failure, and is taken here, so that the message
   // shows.

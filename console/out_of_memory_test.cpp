@@ -23,7 +23,7 @@
 #include "console/collection_lookups.h"
 #include "console/console.h"
 #include "console/menu.h"
-#include "files/export_writer.h"
+#include "files/export_format.h"
 #include "tests/test_util.h"
 
 namespace {

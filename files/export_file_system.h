@@ -5,12 +5,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // The file operations an export goes through, and nothing else: each one POSIX call (or what
 // stands for one), so that a test can fail any of them and the export must still keep its
 // promise. The program uses the real file system (files/posix_file_system.h); tests put one in
-// that fails the operation they choose, and the fuzz target one that keeps nothing.
+// that fails the operation they choose, and the fuzz target one that keeps nothing. What the
+// export needs from the process around it comes beside them, as an ExportProcess (below).
 //
 // Every operation returns what its POSIX namesake returns on success (zero, a descriptor, a
 // count), or minus the error number (-ENOENT, -EIO, ...) on failure; none sets errno.
@@ -25,12 +27,12 @@ class ExportFileSystem {
   virtual int status(int file, struct stat& status) = 0;
   virtual int linkStatus(const std::string& path, struct stat& status) = 0;
   virtual int linkStatusAt(int folder, const std::string& name, struct stat& status) = 0;
-  // readlink(2) into `target`; realpath(3) into `resolved` (every symlink followed).
+  // readlink(2) into `target`.
   virtual int readLink(const std::string& path, std::string& target) = 0;
-  virtual int resolve(const std::string& path, std::string& resolved) = 0;
 
   // read(2) and write(2): some bytes, at least one, or 0 at the end (read). A call that a
-  // signal cuts short is tried again unless `interrupted()` says so.
+  // signal cuts short is tried again, unless the signal asks the process to end or abandon
+  // the command.
   virtual long read(int file, char* data, std::size_t size) = 0;
   virtual long write(int file, const char* data, std::size_t size) = 0;
   // lseek(2) to the start; fallocate(2) of the first `length` bytes (never a stand-in that
@@ -75,11 +77,16 @@ class ExportFileSystem {
   virtual int renameAt(int folder, const std::string& from, const std::string& to,
                        bool noReplace) = 0;
   virtual int removeAt(int folder, const std::string& name) = 0;
+};
 
+// What an export takes from the process it runs in, beside the file operations. The real
+// process's are runningProcess()'s (files/posix_file_system.h); a test gives its own.
+struct ExportProcess {
+  // Whether a signal has asked the process to end, or a Ctrl-C to abandon the command: the
+  // export then stops and puts everything back.
+  std::function<bool()> stopRequested;
   // The largest file this process may write (RLIMIT_FSIZE), in bytes.
-  virtual std::uint64_t fileSizeLimit() = 0;
+  std::uint64_t fileSizeLimit = UINT64_MAX;
   // A number no one can guess, for naming temporary files.
-  virtual std::uint64_t randomNumber() = 0;
-  // Whether a signal asked the process to end: the export then stops and puts things back.
-  virtual bool interrupted() = 0;
+  std::function<std::uint64_t()> unpredictableNumber;
 };

@@ -1,9 +1,33 @@
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
+#include <string>
 
+#include "files/export_file_system.h"
+#include "files/export_writer.h"
 #include "model/playlist.h"
 
-// The whole export file: each playlist's block (Playlist::writeTo) and an empty line after it,
-// in collection order.
+// The export file: for each playlist in collection order, its block (Playlist::writeTo: the
+// line "List:\t<title>\t<h>:<m>:<s>" with its total running time, then three lines for each
+// song in chain order, the title, the artist and the running time in seconds) and an empty line.
+class PlaylistsExport : public ExportContent {
+ public:
+  explicit PlaylistsExport(const Playlists& playlists) : playlists(playlists) {}
+
+  // Worked out from the texts' sizes and the numbers' digits, without formatting a byte.
+  std::uint64_t length() const override;
+  // Lines end with '\n' rather than a flush each: the caller flushes once and checks the stream.
+  void writeTo(std::ostream& out) const override;
+
+ private:
+  const Playlists& playlists;
+};
+
+// PlaylistsExport(playlists).writeTo(out).
 void writePlaylists(const Playlists& playlists, std::ostream& out);
+
+// Writes every playlist to the file `filename` names, as writeExport does (files/export_writer.h).
+bool exportPlaylists(const Playlists& playlists, const std::string& filename,
+                     ExportFileSystem& files, const ExportProcess& process,
+                     bool* toRegularFile = nullptr);

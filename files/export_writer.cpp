@@ -1,28 +1,389 @@
 #include "files/export_writer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "files/export_steps.h"
-#include "files/file_replacement.h"
-#include "files/in_place_rewrite.h"
-#include "files/new_file_export.h"
+#include "files/export_paths.h"
+#include "files/file_sink.h"
+#include "files/temporary_file.h"
+
+// Four ways, chosen by what the name leads to (writeExport, at the end): a device or FIFO is
+// written where it is; a new name gets a temporary file renamed into place; an existing file
+// with one name is replaced the same way; and a file that cannot be replaced is rewritten in
+// place, its old content held to be put back.
 
 namespace {
 
+// All of `content` into `file` from where it stands; false if a byte could not be written or
+// a stop was requested. `error`, where given, is set to what the write that failed answered
+// (minus the error number), or 0.
+bool writeAll(const ExportContent& content, ExportFileSystem& files, int file,
+              const ExportProcess& process, int* error = nullptr) {
+  FileSink sink(files, file, process.stopRequested);
+  std::ostream out(&sink);
+  content.writeTo(out);
+  out.flush();
+  if (error != nullptr) *error = sink.error();
+  return out.good() && sink.good();
+}
+
+// Writes the whole of `bytes` from where the file stands; false if a write fails.
+bool writeBytes(ExportFileSystem& files, int file, const std::string& bytes) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    const long written = files.write(file, bytes.data() + at, bytes.size() - at);
+    if (written <= 0) return false;
+    at += static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// The finished temporary file of a replacement that could not be renamed into place, read
+// back from its start: what is rewritten in place instead, without rendering it again.
+class WrittenCopy : public ExportContent {
+ public:
+  WrittenCopy(ExportFileSystem& files, int file, std::uint64_t length)
+      : files(files), file(file), bytes(length) {}
+
+  std::uint64_t length() const override { return bytes; }
+  void writeTo(std::ostream& out) const override {
+    if (files.seekToStart(file) < 0) {
+      out.setstate(std::ios::badbit);
+      return;
+    }
+    char piece[1 << 14];
+    for (std::uint64_t left = bytes; left > 0 && out.good();) {
+      const long got = files.read(file, piece, std::min<std::uint64_t>(left, sizeof piece));
+      if (got <= 0) {  // it cannot be read, or it lost bytes meanwhile
+        out.setstate(std::ios::badbit);
+        return;
+      }
+      out.write(piece, got);
+      left -= static_cast<std::uint64_t>(got);
+    }
+  }
+
+ private:
+  ExportFileSystem& files;
+  int file;
+  std::uint64_t bytes;
+};
+
 // A device, a FIFO with a reader, a terminal: written where it is.
-bool writeOther(const Playlists& playlists, ExportFileSystem& files, Descriptor& file) {
+bool writeOther(const ExportContent& content, ExportFileSystem& files, Descriptor& file,
+                const ExportProcess& process) {
   if (files.makeBlocking(file.get()) < 0) return false;
-  const bool written = writeAll(playlists, files, file.get());
+  const bool written = writeAll(content, files, file.get(), process);
   return file.close() >= 0 && written;
+}
+
+// ---- A new file ----
+
+// In a folder that lets files be made but never renamed nor removed (chattr +a), a temporary
+// file could only be left behind: the new file is made under its own name, and emptied again
+// if it cannot be written whole.
+bool writeNewInAppendOnlyFolder(const ExportContent& content, int folder, const std::string& base,
+                                ExportFileSystem& files, const ExportProcess& process) {
+  const int made = files.openAt(folder, base, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
+  if (made < 0) return false;
+  Descriptor file(files, made);
+  bool written = false;
+  try {
+    written = writeAll(content, files, file.get(), process) && files.sync(file.get()) >= 0 &&
+              !process.stopRequested();
+  } catch (...) {
+    files.truncate(file.get(), 0);
+    throw;
+  }
+  if (written && file.close() >= 0) return true;
+  if (file.get() >= 0) files.truncate(file.get(), 0);
+  files.removeAt(folder, base);  // where the folder allows it after all
+  return false;
+}
+
+// A name that is not there yet, or a symlink that leads to no file: the file it names is made
+// as a temporary file beside it and put in place only if the name is still free. It gets what
+// any new file in its folder gets (the umask and a default ACL apply).
+bool writeNewFile(const ExportContent& content, const std::string& filename,
+                  ExportFileSystem& files, const ExportProcess& process) {
+  std::string path = filename;
+  if (followLinks(files, path) < 0) return false;
+  const std::string base = baseOf(path);
+  if (base.empty()) return false;
+  const int opened = files.open(folderOf(path), O_RDONLY | O_DIRECTORY, 0);
+  if (opened < 0) return false;
+  const Descriptor folder(files, opened);
+  if (files.folderIsAppendOnly(folder.get()) != 0) {
+    return writeNewInAppendOnlyFolder(content, folder.get(), base, files, process);
+  }
+  TemporaryFile temporary(files, folder.get());
+  if (temporary.create(base, 0666, process.unpredictableNumber) < 0) return false;
+  if (!writeAll(content, files, temporary.get(), process) || files.sync(temporary.get()) < 0 ||
+      temporary.close() < 0 || process.stopRequested() ||
+      files.renameAt(folder.get(), temporary.path(), base, true) < 0) {
+    return false;
+  }
+  temporary.markPlaced();
+  files.sync(folder.get());
+  return true;
+}
+
+// ---- Replacing an existing file ----
+
+struct Attribute {
+  std::string name;
+  std::string value;
+};
+
+// The names of the file's extended attributes, none empty; false if they could not be
+// listed. A file system without attributes has none.
+bool attributeNames(ExportFileSystem& files, int file, std::vector<std::string>& names) {
+  std::string listed;
+  const int got = files.listAttributes(file, listed);
+  if (got == -ENOTSUP) return true;
+  if (got < 0) return false;
+  for (std::size_t at = 0; at < listed.size();) {
+    const std::size_t end = std::min(listed.find('\0', at), listed.size());
+    if (end > at) names.push_back(listed.substr(at, end - at));
+    at = end + 1;
+  }
+  return true;
+}
+
+// The file's extended attributes, its ACL among them, but never security.capability, which
+// the kernel takes from any file that is written. False if some could not be read.
+bool readAttributes(ExportFileSystem& files, int file, std::vector<Attribute>& attributes) {
+  std::vector<std::string> names;
+  if (!attributeNames(files, file, names)) return false;
+  for (std::string& name : names) {
+    if (name == "security.capability") continue;
+    Attribute attribute{std::move(name), {}};
+    if (files.getAttribute(file, attribute.name, attribute.value) < 0) return false;
+    attributes.push_back(std::move(attribute));
+  }
+  return true;
+}
+
+// Removes from `file` every attribute that is not among `kept`, as a folder's default ACL
+// gives a new file one its old file lacks; false if one cannot be removed.
+bool removeAttributesNotIn(ExportFileSystem& files, int file, const std::vector<Attribute>& kept) {
+  std::vector<std::string> names;
+  if (!attributeNames(files, file, names)) return false;
+  return std::all_of(names.begin(), names.end(), [&](const std::string& name) {
+    const bool keptToo = std::any_of(kept.begin(), kept.end(), [&](const Attribute& attribute) {
+      return attribute.name == name;
+    });
+    return keptToo || files.removeAttribute(file, name) >= 0;
+  });
+}
+
+enum class Replacement {
+  kWritten,
+  kFailed,         // the old file is whole, and nothing is to be tried after
+  kNotPossible,    // nothing changed: the file is to be rewritten in place
+  kRenameRefused,  // the same, with the temporary file finished and closed: rewritten from it
+};
+
+// Replaces the regular file `base` in `folder`, opened as `old` and found to be `status`, with
+// `temporary`, written in that folder and renamed over it: the old file stays whole until the
+// new one is complete and on the disk, and keeps it on any failure. Not possible when the new
+// file could not be the old one in every respect (owner, group, attributes, none that the old
+// one lacks, file flags), the folder takes no new file or no rename, or the disk (or the quota)
+// has no room for the new file beside the old. The caller sees to it that the file has just
+// the one name.
+Replacement replaceFile(const ExportContent& content, int folder, const std::string& base,
+                        const struct stat& status, int old, ExportFileSystem& files,
+                        const ExportProcess& process, TemporaryFile& temporary) {
+  // A temporary file there could be made but never renamed nor removed.
+  if (files.folderIsAppendOnly(folder) != 0) return Replacement::kNotPossible;
+  std::vector<Attribute> attributes;
+  if (!readAttributes(files, old, attributes)) return Replacement::kNotPossible;
+
+  if (temporary.create(base, 0600, process.unpredictableNumber) < 0) {
+    return Replacement::kNotPossible;
+  }
+  const struct stat& made = temporary.status();
+  if ((made.st_uid != status.st_uid || made.st_gid != status.st_gid) &&
+      files.changeOwner(temporary.get(), status.st_uid, status.st_gid) < 0) {
+    return Replacement::kNotPossible;
+  }
+  // Its attributes and flags become the old file's, no more and no less, before anything is
+  // written to it.
+  const bool attributeRefused =
+      std::any_of(attributes.begin(), attributes.end(), [&](const Attribute& attribute) {
+        return files.setAttribute(temporary.get(), attribute.name, attribute.value) < 0;
+      });
+  if (attributeRefused || !removeAttributesNotIn(files, temporary.get(), attributes) ||
+      files.copyFlags(old, temporary.get()) < 0) {
+    return Replacement::kNotPossible;
+  }
+  // A disk without room for a second copy may still take the export where the old one is:
+  // the temporary file goes, and the export is rewritten in place.
+  const auto failed = [](int error) {
+    return diskFull(error) ? Replacement::kNotPossible : Replacement::kFailed;
+  };
+  int error = 0;
+  if (!writeAll(content, files, temporary.get(), process, &error)) return failed(error);
+  // The mode comes after the ACL, whose mask is the group's bits: both end as they were.
+  if (files.changeMode(temporary.get(), keptMode(status.st_mode)) < 0) return Replacement::kFailed;
+  if ((error = files.sync(temporary.get())) < 0 || (error = temporary.close()) < 0) {
+    return failed(error);
+  }
+  if (process.stopRequested()) return Replacement::kFailed;
+  const int renamed = files.renameAt(folder, temporary.path(), base, false);
+  if (renamed < 0) {
+    return renameRefused(renamed) ? Replacement::kRenameRefused : Replacement::kFailed;
+  }
+  temporary.markPlaced();
+  // The file already holds the new export; a folder that cannot be synced changes nothing.
+  files.sync(folder);
+  return Replacement::kWritten;
+}
+
+// ---- Rewriting a file in place ----
+
+// Puts `old` back as the whole content of `file`, with its mode where the writer may set it
+// (a write by an ordinary user clears set-ID bits that only the owner may set again).
+void putBack(ExportFileSystem& files, int file, const std::string& old, mode_t mode) {
+  if (files.seekToStart(file) < 0 || !writeBytes(files, file, old)) return;
+  files.truncate(file, old.size());
+  struct stat now {};
+  if (files.status(file, now) < 0 || (now.st_mode & 07777) != mode) files.changeMode(file, mode);
+  files.sync(file);
+}
+
+// Reads the whole of `file`, of `expected` bytes, into `old`; false if it cannot be read or
+// could not be written back whole (beyond what a string holds, or beyond `sizeLimit`).
+bool holdOldContent(ExportFileSystem& files, int file, std::uint64_t expected,
+                    std::uint64_t sizeLimit, std::string& old) {
+  const std::uint64_t limit = std::min<std::uint64_t>(sizeLimit, old.max_size() / 2);
+  if (expected >= limit) return false;
+  // Read straight into the string, with a byte to spare so that the end shows at once.
+  old.assign(static_cast<std::size_t>(expected) + 1, '\0');
+  std::size_t held = 0;
+  for (;;) {
+    if (held == old.size()) {
+      if (old.size() >= limit) return false;  // it grew while being read
+      old.resize(std::min<std::size_t>(old.size() * 2, static_cast<std::size_t>(limit)));
+    }
+    const long got = files.read(file, old.data() + held, old.size() - held);
+    if (got < 0) return false;
+    if (got == 0) break;
+    held += static_cast<std::size_t>(got);
+  }
+  old.resize(held);
+  return true;
+}
+
+// Writes `content` over the old one in the file itself, for a file that cannot be replaced.
+// The old content is held first, room for the new one is reserved where the file system can,
+// and on any failure the old content is written back; a file whose old content could not be
+// written back whole (more than memory holds, or beyond the file-size limit) is refused and
+// never touched. Every step that can fail comes before an old tail is cut off. The file is
+// `base` in `folder`, found to be `status`; it is opened there again, never through a
+// symlink, and checked to be the same file. `first` is the descriptor the name was first
+// opened with; it is closed on the way.
+bool rewriteInPlace(const ExportContent& content, int folder, const std::string& base,
+                    const struct stat& status, Descriptor& first, ExportFileSystem& files,
+                    const ExportProcess& process) {
+  const int opened = files.openAt(folder, base, O_RDWR | O_NOCTTY | O_NOFOLLOW, 0);
+  if (opened < 0) return false;  // it cannot be read back: then it is not touched
+  Descriptor file(files, opened);
+  struct stat again {};
+  if (files.status(file.get(), again) < 0 || !sameFile(status, again)) return false;
+  first.close();  // nothing was written through it
+  // Another export rewriting the same file waits its turn, so that neither writes into the
+  // other's content nor puts back an old content the other has since replaced; the lock goes
+  // with the descriptor, once the rewrite is synced and closed.
+  if (files.lockExclusive(file.get()) < 0) return false;
+
+  // What could not be put back whole is never overwritten.
+  std::string old;
+  if (!holdOldContent(files, file.get(), static_cast<std::uint64_t>(again.st_size),
+                      process.fileSizeLimit, old)) {
+    return false;
+  }
+  const std::uint64_t length = content.length();
+  if (length > process.fileSizeLimit) return false;
+  if (length > old.size()) {
+    const int reserved = files.reserve(file.get(), length);
+    // Where the file system cannot reserve, the writes below find out, and the old content
+    // goes back.
+    if (reserved < 0 && reserved != -EOPNOTSUPP && reserved != -ENOSYS && reserved != -EINVAL) {
+      files.truncate(file.get(), old.size());  // a reservation cut short may have grown it
+      return false;
+    }
+  }
+
+  const mode_t oldMode = again.st_mode & 07777;
+  const mode_t newMode = keptMode(again.st_mode);
+  // The new content, its mode and its sync come first; only then is an old tail cut off, so
+  // that whatever fails before finds the old content whole beyond the new.
+  const auto keepMode = [&] {
+    struct stat written {};
+    if (files.status(file.get(), written) < 0) return false;
+    // A write by an ordinary user has already cleared the bits that must go.
+    return (written.st_mode & 07777) == newMode || files.changeMode(file.get(), newMode) >= 0;
+  };
+  bool written = false;
+  try {
+    written = files.seekToStart(file.get()) >= 0 && writeAll(content, files, file.get(), process) &&
+              keepMode() && files.sync(file.get()) >= 0 && !process.stopRequested() &&
+              (length >= old.size() ||
+               (files.truncate(file.get(), length) >= 0 && files.sync(file.get()) >= 0));
+  } catch (...) {
+    putBack(files, file.get(), old, oldMode);
+    throw;
+  }
+  if (!written) {
+    putBack(files, file.get(), old, oldMode);
+    return false;
+  }
+  if (file.close() >= 0) return true;
+  // The close said the data may not have made it: the old content goes back under the name.
+  const int reopened = files.openAt(folder, base, O_WRONLY | O_NOCTTY | O_NOFOLLOW, 0);
+  if (reopened >= 0) {
+    Descriptor retry(files, reopened);
+    if (files.status(retry.get(), again) >= 0 && sameFile(status, again)) {
+      putBack(files, retry.get(), old, oldMode);
+    }
+  }
+  return false;
+}
+
+// A file with one name: replaced where it can be, else rewritten in place, from the
+// replacement's finished temporary file where the rename alone turned it back.
+bool writeExistingFile(const ExportContent& content, int folder, const std::string& base,
+                       const struct stat& status, Descriptor& file, ExportFileSystem& files,
+                       const ExportProcess& process) {
+  TemporaryFile temporary(files, folder);
+  const Replacement replaced =
+      replaceFile(content, folder, base, status, file.get(), files, process, temporary);
+  if (replaced == Replacement::kWritten) return true;
+  if (replaced == Replacement::kFailed) return false;
+  if (replaced == Replacement::kRenameRefused) {
+    const int reopened = temporary.reopen(O_RDONLY | O_NOCTTY | O_NOFOLLOW);
+    if (reopened >= 0) {
+      const Descriptor copy(files, reopened);
+      return rewriteInPlace(WrittenCopy(files, copy.get(), content.length()), folder, base, status,
+                            file, files, process);
+    }
+  }
+  // What the temporary file holds (a part, on a full disk) makes room first.
+  temporary.discard();
+  return rewriteInPlace(content, folder, base, status, file, files, process);
 }
 
 }  // namespace
 
-bool exportPlaylists(const Playlists& playlists, const std::string& filename,
-                     ExportFileSystem& files, bool* toRegularFile) {
+bool writeExport(const ExportContent& content, const std::string& filename, ExportFileSystem& files,
+                 const ExportProcess& process, bool* toRegularFile) {
   bool regular = false;
   if (toRegularFile == nullptr) toRegularFile = &regular;
   *toRegularFile = false;
@@ -34,21 +395,18 @@ bool exportPlaylists(const Playlists& playlists, const std::string& filename,
   const int opened = files.open(filename, O_WRONLY | O_NONBLOCK | O_NOCTTY, 0);
   if (opened == -ENOENT) {
     *toRegularFile = true;
-    return writeNewFile(playlists, filename, files);
+    return writeNewFile(content, filename, files, process);
   }
   if (opened < 0) return false;
   Descriptor file(files, opened);
   struct stat status {};
   if (files.status(file.get(), status) < 0) return false;
-  if (!S_ISREG(status.st_mode)) return writeOther(playlists, files, file);
+  if (!S_ISREG(status.st_mode)) return writeOther(content, files, file, process);
   *toRegularFile = true;
 
-  // The file itself: for a symlink, the one it finally leads to. A symlink whose target cannot
-  // be worked out is never replaced by a file of its own.
+  // The file itself: for a symlink, the one it finally leads to.
   std::string path = filename;
-  struct stat link {};
-  if (files.linkStatus(filename, link) < 0) return false;
-  if (S_ISLNK(link.st_mode) && files.resolve(filename, path) < 0) return false;
+  if (followLinks(files, path) < 0) return false;
   // Its folder is opened once, and all that follows happens in it: the name is checked there
   // to be the file opened, so that a folder swapped for another meanwhile (a symlink to a
   // folder its owner may not write, say) is never written into.
@@ -56,14 +414,13 @@ bool exportPlaylists(const Playlists& playlists, const std::string& filename,
   const int openedFolder = files.open(folderOf(path), O_RDONLY | O_DIRECTORY, 0);
   if (openedFolder < 0) return false;
   const Descriptor folder(files, openedFolder);
+  struct stat link {};
   if (files.linkStatusAt(folder.get(), base, link) < 0 || !S_ISREG(link.st_mode) ||
       !sameFile(link, status)) {
     return false;
   }
   if (status.st_nlink == 1) {
-    const Replacement replaced =
-        replaceFile(playlists, folder.get(), base, status, file.get(), files);
-    if (replaced != Replacement::kNotPossible) return replaced == Replacement::kWritten;
+    return writeExistingFile(content, folder.get(), base, status, file, files, process);
   }
-  return rewriteInPlace(playlists, folder.get(), base, status, file, files);
+  return rewriteInPlace(content, folder.get(), base, status, file, files, process);
 }

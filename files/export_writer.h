@@ -1,13 +1,24 @@
 #pragma once
 
+#include <cstdint>
+#include <iosfwd>
 #include <string>
 
 #include "files/export_file_system.h"
-#include "files/export_format.h"
-#include "model/playlist.h"
 
-// Writes the export file under `filename` through `files`; false if it could not be written
-// whole. The name is opened once, following symlinks, and what it leads to decides the way.
+// What an export writes: bytes it can stream as often as it needs to, and how many there are,
+// known before any is written.
+class ExportContent {
+ public:
+  virtual ~ExportContent() = default;
+
+  virtual std::uint64_t length() const = 0;
+  // Every byte into `out`, in order; a failure shows in `out`'s state.
+  virtual void writeTo(std::ostream& out) const = 0;
+};
+
+// Writes `content` to the file `filename` names, through `files`; false if it could not be
+// written whole. The name is opened once, following symlinks, and what it leads to decides the way.
 // An existing file's folder (for a symlink, the folder of its final target) is opened once too,
 // and the file is found in it again before anything is made there; everything after happens
 // in that folder, so a folder swapped for another meanwhile is never written into:
@@ -21,15 +32,17 @@
 //   leaves the old file whole. Otherwise (more than one name, an owner or attribute that cannot be
 //   given to a new file, a folder that takes no new file or rename) the old content is held in
 //   memory, the new one written over it and the old one written back if anything fails; a file that
-//   cannot be read back is refused.
+//   cannot be read back is refused. A replacement that the rename or a full disk turns back is
+//   rewritten in place too: from its finished temporary file where there is one.
 // - A missing name, or a symlink to no file, gets a new file with what any new file there
 //   gets, put in place only once complete and only if the name is still free.
 // - A device, a FIFO or a terminal is written where it is; a FIFO nobody reads fails at once.
 //
-// A name holding a NUL byte is refused: no file could have it. A signal that asks the process
-// to end stops the export and puts everything back; the caller then lets the signal end the
-// process. When memory runs out, std::bad_alloc comes out with nothing changed.
-// `toRegularFile`, where given, tells whether the name led to a regular file, new or old, which
-// keeps what is written there; a device, a FIFO or a terminal may keep nothing.
-bool exportPlaylists(const Playlists& playlists, const std::string& filename,
-                     ExportFileSystem& files, bool* toRegularFile = nullptr);
+// A name holding a NUL byte is refused: no file could have it. When `process` says a stop is
+// requested (a signal that asks the process to end), the export stops and puts everything
+// back; the caller then lets the signal end the process. When memory runs out, std::bad_alloc comes
+// out with nothing changed. `toRegularFile`, where given, tells whether the name led to a regular
+// file, new or old, which keeps what is written there; a device, a FIFO or a terminal may keep
+// nothing.
+bool writeExport(const ExportContent& content, const std::string& filename, ExportFileSystem& files,
+                 const ExportProcess& process, bool* toRegularFile = nullptr);

@@ -24,7 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "files/export_steps.h"
+#include "files/export_format.h"
+#include "files/export_paths.h"
 #include "files/posix_file_system.h"
 #include "platform/signals.h"
 #include "tests/test_util.h"
@@ -49,6 +50,36 @@ TEST(ExportWriterTest, BlocksFollowTheCollectionAndTheChain) {
       "List:\tEmpty list\t0:0:0\n\n"
       "List:\tLong\t1:10:0\na\nx\n2400\nb\ny\n1800\n\n",
       out.str());
+}
+
+// The length is known before a byte is written, from the texts and the numbers' digits: at
+// each digit count, either sign, and both ends of the 32-bit range.
+TEST(ExportWriterTest, TheLengthIsThatOfTheBytesWritten) {
+  const std::int32_t kSeconds[] = {0,  9,   10,   99,   100,    12345,     -1,
+                                   -9, -10, -99,  -100, -12345, INT32_MAX, INT32_MIN,
+                                   59, 60,  3599, 3600, 35999,  360000,    -3600};
+  std::vector<std::unique_ptr<Playlist>> lists;
+  Playlists playlists;
+  lists.push_back(std::make_unique<Playlist>(""));  // no title, no songs
+  for (const std::int32_t seconds : kSeconds) {
+    // A playlist of one song: its total shows the carried fields.
+    lists.push_back(std::make_unique<Playlist>("List " + std::to_string(seconds)));
+    lists.back()->addSong(Song("Title\twith a tab", "", Time(seconds)));
+  }
+  lists.push_back(std::make_unique<Playlist>("Hours"));
+  lists.back()->addSong(Song("a", "b", Time(-7, 0, 0)));
+  lists.back()->addSong(Song("c", "d", Time(123456, 0, 0)));
+  for (const auto& list : lists) {
+    playlists.push_back(list.get());
+    const Playlists one = {list.get()};
+    std::ostringstream out;
+    writePlaylists(one, out);
+    EXPECT_EQ(out.str().size(), PlaylistsExport(one).length()) << out.str();
+  }
+  std::ostringstream out;
+  writePlaylists(playlists, out);
+  EXPECT_EQ(out.str().size(), PlaylistsExport(playlists).length());
+  EXPECT_EQ(0U, PlaylistsExport(Playlists{}).length());
 }
 
 TEST(ExportWriterTest, OnlyAFolderThatRefusesMakesTheExportWriteInPlace) {
@@ -83,6 +114,7 @@ class FaultyFileSystem : public PosixFileSystem {
   bool closeWrittenFails = false;  // every close of a descriptor written through fails (EIO)
   bool shortWrites = false;        // every write takes 7 bytes at most, as a pipe or signal may
   bool otherDevice = false;        // a name looked up in a folder is on another device
+  bool renamesRefused = false;     // no file is renamed over another (EPERM: a sticky folder)
   std::vector<std::string> trace;  // every call, by name
   std::string failed;              // the call that failed, if any
 
@@ -117,10 +149,6 @@ class FaultyFileSystem : public PosixFileSystem {
   int readLink(const std::string& path, std::string& target) override {
     const int error = step("readLink");
     return error != 0 ? error : PosixFileSystem::readLink(path, target);
-  }
-  int resolve(const std::string& path, std::string& resolved) override {
-    const int error = step("resolve");
-    return error != 0 ? error : PosixFileSystem::resolve(path, resolved);
   }
   long read(int file, char* data, std::size_t size) override {
     const int error = step("read");
@@ -217,17 +245,25 @@ class FaultyFileSystem : public PosixFileSystem {
   int renameAt(int folder, const std::string& from, const std::string& to,
                bool noReplace) override {
     const int error = step("renameAt", EPERM);
-    return error != 0 ? error : PosixFileSystem::renameAt(folder, from, to, noReplace);
+    if (error != 0) return error;
+    if (renamesRefused && !noReplace) return -EPERM;
+    return PosixFileSystem::renameAt(folder, from, to, noReplace);
   }
   int removeAt(int folder, const std::string& name) override {
     const int error = step("removeAt");
     if (error != 0) return error;
     return appendOnlyFolder ? -EPERM : PosixFileSystem::removeAt(folder, name);
   }
-  bool interrupted() override {
-    return interruptAt != 0 && static_cast<int>(trace.size()) >= interruptAt;
+
+  // The process as these faults have it: a signal from call `interruptAt` on, and `sizeLimit`.
+  ExportProcess process() {
+    ExportProcess process = runningProcess();
+    process.stopRequested = [this] {
+      return interruptAt != 0 && static_cast<int>(trace.size()) >= interruptAt;
+    };
+    process.fileSizeLimit = sizeLimit;
+    return process;
   }
-  std::uint64_t fileSizeLimit() override { return sizeLimit; }
 
  private:
   struct File {
@@ -317,12 +353,17 @@ pid_t startOnceReady(const std::function<int()>& ready, const std::function<void
 }
 
 // The ways an export meets a file, each a scratch folder made afresh for every row.
-enum class Way { kReplace, kInPlace, kInPlaceWithoutReservation, kNewFile };
+enum class Way { kReplace, kRenameRefused, kInPlace, kInPlaceWithoutReservation, kNewFile };
+
+// Whether the file has one name, so that the export tries to replace it.
+bool oneName(Way way) { return way == Way::kReplace || way == Way::kRenameRefused; }
 
 const char* nameOf(Way way) {
   switch (way) {
     case Way::kReplace:
       return "replace";
+    case Way::kRenameRefused:
+      return "replace, the rename refused";
     case Way::kInPlace:
       return "in place";
     case Way::kInPlaceWithoutReservation:
@@ -370,7 +411,7 @@ class ExportTest : public testing::Test {
     ASSERT_EQ(0, ::setxattr("songs.txt", "system.posix_acl_access", acl.data(), acl.size(), 0));
     ASSERT_EQ(0, ::setxattr("songs.txt", "user.comment", "kept", 4, 0));
     addFlags("songs.txt", FS_NODUMP_FL);  // chattr +d, where the file system has such flags
-    if (way != Way::kReplace) {
+    if (!oneName(way)) {
       ASSERT_EQ(0, ::link("songs.txt", "other name.txt"));
     }
     before = metadata("songs.txt");
@@ -390,10 +431,10 @@ class ExportTest : public testing::Test {
   // what it was in every other way; on failure it is exactly as it was. Nothing else is left.
   void expectPromiseKept(Way way, bool written, const FaultyFileSystem& files) {
     const std::string names =
-        way == Way::kReplace || way == Way::kNewFile ? "songs.txt " : "other name.txt songs.txt ";
+        oneName(way) || way == Way::kNewFile ? "songs.txt " : "other name.txt songs.txt ";
     if (written) {
       ASSERT_EQ(expected, readFile("songs.txt"));
-      if (way != Way::kReplace && way != Way::kNewFile) {
+      if (!oneName(way) && way != Way::kNewFile) {
         ASSERT_EQ(expected, readFile("other name.txt"));
       }
       if (way != Way::kNewFile) {
@@ -421,6 +462,7 @@ class ExportTest : public testing::Test {
 FaultyFileSystem faultyFor(Way way) {
   FaultyFileSystem files;
   files.cannotReserve = way == Way::kInPlaceWithoutReservation;
+  files.renamesRefused = way == Way::kRenameRefused;
   return files;
 }
 
@@ -429,14 +471,15 @@ TEST_F(ExportTest, EachWayKeepsThePromiseWhateverFails) {
     std::cout << "Not root: the old file is this user's own, so each row checks that its owner "
                  "is kept, but not that another user's is\n";
   }
-  const Way kWays[] = {Way::kReplace, Way::kInPlace, Way::kInPlaceWithoutReservation,
-                       Way::kNewFile};
+  const Way kWays[] = {Way::kReplace, Way::kRenameRefused, Way::kInPlace,
+                       Way::kInPlaceWithoutReservation, Way::kNewFile};
   for (const int songs : {30, 8000}) {  // one write, and several buffers' worth
     fill(songs);
     for (const Way way : kWays) {
       lay(way);
       FaultyFileSystem counting = faultyFor(way);
-      ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", counting)) << nameOf(way);
+      ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", counting, counting.process()))
+          << nameOf(way);
       expectPromiseKept(way, true, counting);
       if (HasFatalFailure()) return;
       const int calls = static_cast<int>(counting.trace.size());
@@ -457,7 +500,7 @@ TEST_F(ExportTest, EachWayKeepsThePromiseWhateverFails) {
           lay(way);
           FaultyFileSystem files = faultyFor(way);
           (signal ? files.interruptAt : files.failAt) = call;
-          const bool written = exportPlaylists(playlists, "songs.txt", files);
+          const bool written = exportPlaylists(playlists, "songs.txt", files, files.process());
           expectPromiseKept(way, written, files);
           // Nothing that fails in writing or syncing the data, or in closing it once written,
           // may be reported as written; nor an export that a signal stopped.
@@ -486,7 +529,7 @@ TEST_F(ExportTest, EachWayKeepsThePromiseWhateverFails) {
           }
           // (A replacement's temporary file that finds the disk full, as every injected write
           // failure says, sends the export in place, which must then be whole.)
-          const bool full = way == Way::kReplace && what == "write";
+          const bool full = oneName(way) && what == "write";
           if (!signal && !full && (what == "write" || what == "sync" || what == "close written")) {
             ASSERT_FALSE(written);
           }
@@ -513,7 +556,7 @@ TEST_F(ExportTest, EachWayKeepsThePromiseWhateverFails) {
         lay(way);
         FaultyFileSystem files = faultyFor(way);
         files.freeBytes = bytes;
-        const bool written = exportPlaylists(playlists, "songs.txt", files);
+        const bool written = exportPlaylists(playlists, "songs.txt", files, files.process());
         expectPromiseKept(way, written, files);
         if (HasFatalFailure()) return;
         ++injected;
@@ -521,6 +564,93 @@ TEST_F(ExportTest, EachWayKeepsThePromiseWhateverFails) {
       std::cout << nameOf(way) << ", " << songs << " songs: " << calls
                 << " calls, faults injected: " << injected << '\n';
     }
+  }
+}
+
+// Each export renders the catalogue once, in a stream: a replacement that the rename turns
+// back is rewritten in place from its finished temporary file. Only a temporary file that
+// the disk had no room for, or that cannot be read back, has it rendered a second time.
+TEST_F(ExportTest, EachExportRendersTheCatalogueOnce) {
+  class Counted : public ExportContent {
+   public:
+    explicit Counted(const Playlists& playlists) : rendering(playlists) {}
+    std::uint64_t length() const override { return rendering.length(); }
+    void writeTo(std::ostream& out) const override {
+      ++renderings;
+      rendering.writeTo(out);
+    }
+    mutable int renderings = 0;
+
+   private:
+    PlaylistsExport rendering;
+  };
+  fill(3000);
+  const std::string old(expected.size() + 100, 'o');  // room for the export where it is
+  const struct {
+    const char* name;
+    Way way;
+    bool readBackFails;
+    long long freeBytes;
+    int renderings;
+  } kCases[] = {
+      {"replaced", Way::kReplace, false, -1, 1},
+      {"a new file", Way::kNewFile, false, -1, 1},
+      {"in place", Way::kInPlace, false, -1, 1},
+      {"the rename refused", Way::kRenameRefused, false, -1, 1},
+      {"the rename refused, no reading back", Way::kRenameRefused, true, -1, 2},
+      {"no room for a second copy", Way::kReplace, false, 100, 2},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    lay(c.way);
+    if (c.way != Way::kNewFile) {
+      std::ofstream("songs.txt", std::ios::trunc) << old;
+      before = metadata("songs.txt");
+    }
+    FaultyFileSystem files = faultyFor(c.way);
+    files.freeBytes = c.freeBytes;
+    if (c.readBackFails) {
+      FaultyFileSystem counting = faultyFor(c.way);
+      ASSERT_TRUE(writeExport(Counted(playlists), "songs.txt", counting, counting.process()));
+      lay(c.way);
+      std::ofstream("songs.txt", std::ios::trunc) << old;
+      before = metadata("songs.txt");
+      const auto renamed = std::find(counting.trace.begin(), counting.trace.end(), "renameAt");
+      const auto reopened = std::find(renamed, counting.trace.end(), "openAt");
+      ASSERT_NE(counting.trace.end(), reopened);
+      files.failAt = static_cast<int>(reopened - counting.trace.begin()) + 1;
+    }
+    const Counted content(playlists);
+    ASSERT_TRUE(writeExport(content, "songs.txt", files, files.process()));
+    EXPECT_EQ(c.renderings, content.renderings);
+    expectPromiseKept(c.way, true, files);
+  }
+}
+
+// A name swapped, once opened, for a symlink that leads on and on is followed no further than
+// the kernel would follow one: 40 links, and then the export fails with the file as it was.
+TEST_F(ExportTest, ALinkThatLeadsOnForeverIsGivenUp) {
+  fill(4);
+  for (const Way way : {Way::kReplace, Way::kNewFile}) {
+    SCOPED_TRACE(nameOf(way));
+    lay(way);
+    class Endless : public FaultyFileSystem {
+     public:
+      int linkStatus(const std::string&, struct stat& status) override {
+        status = {};
+        status.st_mode = S_IFLNK | 0777;
+        return 0;
+      }
+      int readLink(const std::string&, std::string& target) override {
+        ++followed;
+        target = "on";
+        return 0;
+      }
+      int followed = 0;
+    } files;
+    EXPECT_FALSE(exportPlaylists(playlists, "songs.txt", files, files.process()));
+    EXPECT_EQ(40, files.followed);
+    expectPromiseKept(way, false, files);
   }
 }
 
@@ -550,7 +680,7 @@ TEST_F(ExportTest, AFileThatCouldNotBePutBackIsNeverOverwritten) {
     FaultyFileSystem files;
     files.claimedSize = c.claimedSize;
     files.sizeLimit = c.sizeLimit;
-    const bool written = exportPlaylists(playlists, "songs.txt", files);
+    const bool written = exportPlaylists(playlists, "songs.txt", files, files.process());
     EXPECT_EQ(c.written, written);
     EXPECT_EQ(written ? expected : old, readFile("other name.txt"));
     EXPECT_EQ(before, metadata("songs.txt"));
@@ -572,11 +702,15 @@ TEST_F(ExportTest, AFullDiskRewritesInPlaceWhereTheExportFits) {
     FaultyFileSystem files;
     files.freeBytes = static_cast<long long>(expected.size()) / 2;  // room for half a copy
     files.fullError = error;
-    ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files));
+    ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files, files.process()));
     EXPECT_EQ(expected, readFile("songs.txt"));
     EXPECT_EQ(before, metadata("songs.txt"));
     EXPECT_EQ("songs.txt ", namesIn(scratch.path()));
-    EXPECT_NE(files.trace.end(), std::find(files.trace.begin(), files.trace.end(), "removeAt"));
+    // The part-written temporary file gives its room back before the rewrite begins.
+    const auto removed = std::find(files.trace.begin(), files.trace.end(), "removeAt");
+    const auto rewriteOpened = std::find(files.trace.rbegin(), files.trace.rend(), "openAt");
+    ASSERT_NE(files.trace.end(), removed);
+    EXPECT_LT(removed - files.trace.begin(), files.trace.rend() - rewriteOpened);
   }
 }
 
@@ -599,14 +733,14 @@ TEST_F(ExportTest, AReplacementGetsNoAttributeTheOldFileLacks) {
     FaultyFileSystem files;
     if (removalRefused) {
       FaultyFileSystem counting;
-      ASSERT_TRUE(exportPlaylists(playlists, "shared/songs.txt", counting));
+      ASSERT_TRUE(exportPlaylists(playlists, "shared/songs.txt", counting, counting.process()));
       ASSERT_EQ(0, ::chmod("shared/songs.txt", 0640));
       const auto removal =
           std::find(counting.trace.begin(), counting.trace.end(), "removeAttribute");
       ASSERT_NE(counting.trace.end(), removal);
       files.failAt = static_cast<int>(removal - counting.trace.begin()) + 1;
     }
-    ASSERT_TRUE(exportPlaylists(playlists, "shared/songs.txt", files));
+    ASSERT_TRUE(exportPlaylists(playlists, "shared/songs.txt", files, files.process()));
     EXPECT_EQ(expected, readFile("shared/songs.txt"));
     EXPECT_EQ(old, metadata("shared/songs.txt"));
     EXPECT_EQ("songs.txt ", namesIn("shared"));
@@ -622,7 +756,7 @@ TEST_F(ExportTest, AReplacementKeepsTheFileFlags) {
   }
   const std::string old = metadata("songs.txt");
   FaultyFileSystem files;
-  ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files));
+  ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files, files.process()));
   EXPECT_NE(files.trace.end(), std::find(files.trace.begin(), files.trace.end(), "renameAt"));
   EXPECT_EQ(expected, readFile("songs.txt"));
   EXPECT_EQ(old, metadata("songs.txt"));
@@ -656,7 +790,7 @@ TEST_F(ExportTest, ExportsRewritingOneFileTakeTurns) {
     PosixFileSystem files;
     if (c.interrupted) pendingInterrupt = 1;
     const auto started = std::chrono::steady_clock::now();
-    const bool written = exportPlaylists(playlists, "songs.txt", files);
+    const bool written = exportPlaylists(playlists, "songs.txt", files, runningProcess());
     const auto waited = std::chrono::steady_clock::now() - started;
     pendingInterrupt = 0;
     ::kill(holder, SIGKILL);
@@ -701,13 +835,13 @@ TEST_F(ExportTest, AFolderSwappedMidExportIsNeverWrittenInto) {
       std::filesystem::rename("shared", "shared.real");
       std::filesystem::create_directory_symlink("protected", "shared");
     };
-    EXPECT_FALSE(exportPlaylists(playlists, c.exported, files));
+    EXPECT_FALSE(exportPlaylists(playlists, c.exported, files, files.process()));
     EXPECT_EQ("victim\n", readFile("protected/songs.txt"));
     if (c.twoNames) continue;
     // The same inode number on another device is another file too.
     files.beforeFolderOpen = nullptr;
     files.otherDevice = true;
-    EXPECT_FALSE(exportPlaylists(playlists, "shared.real/songs.txt", files));
+    EXPECT_FALSE(exportPlaylists(playlists, "shared.real/songs.txt", files, files.process()));
     EXPECT_EQ(kPrevious, readFile("shared.real/songs.txt"));
     EXPECT_EQ("songs.txt ", namesIn("protected"));
     EXPECT_EQ(kPrevious, readFile("shared.real/songs.txt"));
@@ -746,7 +880,7 @@ TEST_F(ExportTest, TheDataIsSyncedBeforeItIsPutInPlaceOrReported) {
     if (w.way == Way::kNewFile) std::filesystem::remove("songs.txt");
     FaultyFileSystem files;
     files.appendOnlyFolder = w.appendOnly;
-    ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files));
+    ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files, files.process()));
     EXPECT_EQ(expected, readFile("songs.txt"));
     EXPECT_TRUE(syncedBefore(files.trace, w.until)) << testing::PrintToString(files.trace);
   }
@@ -754,12 +888,12 @@ TEST_F(ExportTest, TheDataIsSyncedBeforeItIsPutInPlaceOrReported) {
   // back is synced in turn.
   lay(Way::kInPlace);
   FaultyFileSystem counting;
-  ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", counting));
+  ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", counting, counting.process()));
   lay(Way::kInPlace);
   FaultyFileSystem files;
   files.failAt = static_cast<int>(std::find(counting.trace.begin(), counting.trace.end(), "sync") -
                                   counting.trace.begin() + 1);
-  ASSERT_FALSE(exportPlaylists(playlists, "songs.txt", files));
+  ASSERT_FALSE(exportPlaylists(playlists, "songs.txt", files, files.process()));
   EXPECT_EQ(kPrevious, readFile("other name.txt"));
   const std::vector<std::string> rollback(files.trace.begin() + files.failAt, files.trace.end());
   EXPECT_TRUE(syncedBefore(rollback, "")) << testing::PrintToString(files.trace);
@@ -772,7 +906,7 @@ TEST_F(ExportTest, AFailedExportInAnAppendOnlyFolderLeavesNothingOfIt) {
   lay(Way::kNewFile);
   FaultyFileSystem counting;
   counting.appendOnlyFolder = true;
-  ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", counting));
+  ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", counting, counting.process()));
   const auto writes = std::count(counting.trace.begin(), counting.trace.end(), "write");
   ASSERT_GT(writes, 1);
   lay(Way::kNewFile);
@@ -782,7 +916,7 @@ TEST_F(ExportTest, AFailedExportInAnAppendOnlyFolderLeavesNothingOfIt) {
       std::find(std::find(counting.trace.begin(), counting.trace.end(), "write") + 1,
                 counting.trace.end(), "write");
   files.failAt = static_cast<int>(secondWrite - counting.trace.begin()) + 1;
-  ASSERT_FALSE(exportPlaylists(playlists, "songs.txt", files));
+  ASSERT_FALSE(exportPlaylists(playlists, "songs.txt", files, files.process()));
   EXPECT_EQ("", readFile("songs.txt"));
 }
 
@@ -794,7 +928,7 @@ TEST_F(ExportTest, NoAttributesAtAllIsNoReasonToWriteInPlace) {
   std::ofstream("songs.txt") << kPrevious;
   FaultyFileSystem files;
   files.noAttributes = true;
-  ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files));
+  ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files, files.process()));
   EXPECT_EQ(expected, readFile("songs.txt"));
   EXPECT_NE(files.trace.end(), std::find(files.trace.begin(), files.trace.end(), "renameAt"));
 }
@@ -809,22 +943,22 @@ TEST_F(ExportTest, LongNamesAndLinksLeadWhereTheySay) {
     SCOPED_TRACE(length);
     scratch.wipe();
     const std::string name(length, 'n');
-    ASSERT_TRUE(exportPlaylists(playlists, name, files));  // new
+    ASSERT_TRUE(exportPlaylists(playlists, name, files, runningProcess()));  // new
     std::ofstream(name) << kPrevious;
-    ASSERT_TRUE(exportPlaylists(playlists, name, files));  // replaced
+    ASSERT_TRUE(exportPlaylists(playlists, name, files, runningProcess()));  // replaced
     EXPECT_EQ(expected, readFile(name));
     EXPECT_EQ(name + " ", namesIn(scratch.path()));
   }
   scratch.wipe();
   ASSERT_EQ(0, ::mkdir("sub", 0755));
   std::filesystem::create_symlink("later.txt", "sub/link.txt");
-  ASSERT_TRUE(exportPlaylists(playlists, "sub/link.txt", files));
+  ASSERT_TRUE(exportPlaylists(playlists, "sub/link.txt", files, runningProcess()));
   EXPECT_EQ(expected, readFile("sub/later.txt"));
   EXPECT_EQ("sub ", namesIn(scratch.path()));
   const std::string far = std::string(200, 'd') + "/" + std::string(100, 'n');  // 301 bytes
   ASSERT_EQ(0, ::mkdir(std::string(200, 'd').c_str(), 0755));
   std::filesystem::create_symlink(far, "far.txt");
-  ASSERT_TRUE(exportPlaylists(playlists, "far.txt", files));
+  ASSERT_TRUE(exportPlaylists(playlists, "far.txt", files, runningProcess()));
   EXPECT_EQ(expected, readFile(far));
 }
 
@@ -856,7 +990,7 @@ TEST_F(ExportTest, AFifoWithAReaderGetsTheExportWhereItIs) {
     ASSERT_LT(0, reader);
     FaultyFileSystem files;
     if (closeFails) files.closeWrittenFails = true;
-    const bool written = exportPlaylists(playlists, "fifo", files);
+    const bool written = exportPlaylists(playlists, "fifo", files, files.process());
     ASSERT_NE(-1, waitWithin(reader, std::chrono::seconds(30)));
     EXPECT_EQ(!closeFails, written);
     struct stat status {};
@@ -874,7 +1008,7 @@ TEST_F(ExportTest, ACtrlCStopsAnExport) {
     lay(way);
     PosixFileSystem files;
     pendingInterrupt = 1;
-    const bool written = exportPlaylists(playlists, "songs.txt", files);
+    const bool written = exportPlaylists(playlists, "songs.txt", files, runningProcess());
     pendingInterrupt = 0;
     EXPECT_FALSE(written);
     EXPECT_EQ(way == Way::kNewFile ? "" : kPrevious, readFile("songs.txt"));
@@ -894,19 +1028,19 @@ TEST_F(ExportTest, ShortWritesGoOnWhereTheyStopped) {
     lay(way);
     FaultyFileSystem files;
     files.shortWrites = true;
-    ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files));
+    ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files, files.process()));
     EXPECT_EQ(expected, readFile("songs.txt"));
   }
   // In place, the sync of the new content fails: the old content goes back, 7 bytes a write.
   lay(Way::kInPlace);
   FaultyFileSystem counting;
-  ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", counting));
+  ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", counting, counting.process()));
   lay(Way::kInPlace);
   FaultyFileSystem files;
   files.shortWrites = true;
   files.failAt = static_cast<int>(std::find(counting.trace.begin(), counting.trace.end(), "sync") -
                                   counting.trace.begin() + 1);
-  ASSERT_FALSE(exportPlaylists(playlists, "songs.txt", files));
+  ASSERT_FALSE(exportPlaylists(playlists, "songs.txt", files, files.process()));
   EXPECT_EQ(kPrevious, readFile("other name.txt"));
 }
 
@@ -919,7 +1053,7 @@ TEST_F(ExportTest, AReplacementKeepsTheGroupOfTheOwnersOwnFile) {
   ASSERT_EQ(0, ::chown("songs.txt", 0, 4321));
   const std::string old = metadata("songs.txt");
   FaultyFileSystem files;
-  ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files));
+  ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files, files.process()));
   EXPECT_NE(files.trace.end(), std::find(files.trace.begin(), files.trace.end(), "renameAt"));
   EXPECT_EQ(old, metadata("songs.txt"));
 }
@@ -930,7 +1064,7 @@ TEST_F(ExportTest, EveryWayThatRenamesSyncsTheFolderAfterwards) {
     SCOPED_TRACE(nameOf(way));
     lay(way);
     FaultyFileSystem files;
-    ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files));
+    ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files, files.process()));
     const auto renamed = std::find(files.trace.begin(), files.trace.end(), "renameAt");
     ASSERT_NE(files.trace.end(), renamed);
     EXPECT_NE(files.trace.end(), std::find(renamed, files.trace.end(), "sync folder"));
@@ -942,7 +1076,7 @@ TEST_F(ExportTest, NamesOfEveryKind) {
   PosixFileSystem files;
   const mode_t mask = ::umask(022);
   // A new file gets what any new file gets.
-  ASSERT_TRUE(exportPlaylists(playlists, "new.txt", files));
+  ASSERT_TRUE(exportPlaylists(playlists, "new.txt", files, runningProcess()));
   // What a new file gets: its mode, owner and attributes; whatever flags it was made with.
   const auto made = [](const char* path) {
     std::string shown = metadata(path);
@@ -958,7 +1092,7 @@ TEST_F(ExportTest, NamesOfEveryKind) {
   const std::string defaults = accessControlList({{0x01, 6}, {0x04, 4}, {0x20, 0}});
   ASSERT_EQ(0,
             ::setxattr("shared", "system.posix_acl_default", defaults.data(), defaults.size(), 0));
-  ASSERT_TRUE(exportPlaylists(playlists, "shared/new.txt", files));
+  ASSERT_TRUE(exportPlaylists(playlists, "shared/new.txt", files, runningProcess()));
   EXPECT_EQ("640 " + std::to_string(::geteuid()) + ":" + std::to_string(::getegid()),
             made("shared/new.txt"));
   ::umask(mask);
@@ -979,7 +1113,7 @@ TEST_F(ExportTest, NamesOfEveryKind) {
         ASSERT_EQ(0, ::link("mode.txt", "second.txt"));
       }
       ASSERT_EQ(0, ::chmod("mode.txt", mode.before));
-      ASSERT_TRUE(exportPlaylists(playlists, "mode.txt", files));
+      ASSERT_TRUE(exportPlaylists(playlists, "mode.txt", files, runningProcess()));
       struct stat status {};
       ASSERT_EQ(0, ::stat("mode.txt", &status));
       EXPECT_EQ(mode.after, status.st_mode & 07777);
@@ -994,8 +1128,8 @@ TEST_F(ExportTest, NamesOfEveryKind) {
   std::ofstream("real/songs.txt") << kPrevious;
   std::filesystem::create_symlink("real/songs.txt", "link.txt");
   std::filesystem::create_symlink("real/later.txt", "dangling.txt");
-  ASSERT_TRUE(exportPlaylists(playlists, "link.txt", files));
-  ASSERT_TRUE(exportPlaylists(playlists, "dangling.txt", files));
+  ASSERT_TRUE(exportPlaylists(playlists, "link.txt", files, runningProcess()));
+  ASSERT_TRUE(exportPlaylists(playlists, "dangling.txt", files, runningProcess()));
   EXPECT_TRUE(std::filesystem::is_symlink("link.txt"));
   EXPECT_TRUE(std::filesystem::is_symlink("dangling.txt"));
   EXPECT_EQ(expected, readFile("real/songs.txt"));
@@ -1003,17 +1137,17 @@ TEST_F(ExportTest, NamesOfEveryKind) {
   EXPECT_EQ("later.txt songs.txt ", namesIn("real"));
 
   // Names that are no regular file are written where they are, or refused.
-  EXPECT_TRUE(exportPlaylists(playlists, "/dev/null", files));
-  EXPECT_FALSE(exportPlaylists(playlists, "/dev/full", files));
-  EXPECT_FALSE(exportPlaylists(playlists, std::string("new.txt\0x", 9), files));
-  EXPECT_FALSE(exportPlaylists(playlists, "no such folder/songs.txt", files));
-  EXPECT_FALSE(exportPlaylists(playlists, ".", files));
+  EXPECT_TRUE(exportPlaylists(playlists, "/dev/null", files, runningProcess()));
+  EXPECT_FALSE(exportPlaylists(playlists, "/dev/full", files, runningProcess()));
+  EXPECT_FALSE(exportPlaylists(playlists, std::string("new.txt\0x", 9), files, runningProcess()));
+  EXPECT_FALSE(exportPlaylists(playlists, "no such folder/songs.txt", files, runningProcess()));
+  EXPECT_FALSE(exportPlaylists(playlists, ".", files, runningProcess()));
   // A FIFO nobody reads fails at once rather than waiting for a reader.
   ASSERT_EQ(0, ::mkfifo("fifo", 0644));
-  EXPECT_FALSE(exportPlaylists(playlists, "fifo", files));
+  EXPECT_FALSE(exportPlaylists(playlists, "fifo", files, runningProcess()));
   // A symlink loop stays as it is.
   std::filesystem::create_symlink("loop.txt", "loop.txt");
-  EXPECT_FALSE(exportPlaylists(playlists, "loop.txt", files));
+  EXPECT_FALSE(exportPlaylists(playlists, "loop.txt", files, runningProcess()));
   EXPECT_TRUE(std::filesystem::is_symlink("loop.txt"));
 }
 
@@ -1030,8 +1164,8 @@ TEST_F(ExportTest, NamesUpToTheLongestPathAreWritten) {
   const std::string name = path + std::string(4095 - path.size(), 'n');
   ASSERT_EQ(4095U, name.size());
   ASSERT_LE(name.size() - path.size(), 255U);
-  ASSERT_TRUE(exportPlaylists(playlists, name, files));  // new
-  ASSERT_TRUE(exportPlaylists(playlists, name, files));  // replaced
+  ASSERT_TRUE(exportPlaylists(playlists, name, files, runningProcess()));  // new
+  ASSERT_TRUE(exportPlaylists(playlists, name, files, runningProcess()));  // replaced
   EXPECT_EQ(expected, readFile(name));
   EXPECT_EQ(name.substr(path.size()) + " ", namesIn(path));
 
@@ -1040,7 +1174,7 @@ TEST_F(ExportTest, NamesUpToTheLongestPathAreWritten) {
   ASSERT_GT(std::filesystem::absolute(name).string().size(), 4096U);
   std::filesystem::create_symlink(name, "long link");
   fill(2);
-  EXPECT_FALSE(exportPlaylists(playlists, "long link", files));
+  EXPECT_FALSE(exportPlaylists(playlists, "long link", files, runningProcess()));
   EXPECT_TRUE(std::filesystem::is_symlink("long link"));
   fill(4);
   EXPECT_EQ(expected, readFile(name));
@@ -1061,7 +1195,7 @@ TEST_F(ExportTest, ANameRightUnderTheRootHasTheRootAsItsFolder) {
   } files;
   const std::string name = "/catalogue-export-test-" + std::to_string(::getpid());
   ASSERT_FALSE(std::filesystem::exists(name));
-  EXPECT_FALSE(exportPlaylists(playlists, name, files));
+  EXPECT_FALSE(exportPlaylists(playlists, name, files, runningProcess()));
   EXPECT_EQ(std::vector<std::string>{"/"}, files.folders);
   EXPECT_FALSE(std::filesystem::exists(name));
 }
@@ -1083,7 +1217,7 @@ TEST_F(ExportTest, AKillMidExportLeavesTheEarlierFileWhole) {
   ASSERT_NE(-1, child);
   if (child == 0) {
     KilledAtSecondWrite files;
-    exportPlaylists(playlists, "songs.txt", files);
+    exportPlaylists(playlists, "songs.txt", files, runningProcess());
     ::_exit(0);  // not reached
   }
   int status = 0;

@@ -1,6 +1,7 @@
 #include "files/file_sink.h"
 
-FileSink::FileSink(ExportFileSystem& files, int file) : files(files), file(file) {
+FileSink::FileSink(ExportFileSystem& files, int file, const std::function<bool()>& stopRequested)
+    : files(files), file(file), stopRequested(stopRequested) {
   setp(buffer.data(), buffer.data() + buffer.size());
 }
 
@@ -9,7 +10,7 @@ bool FileSink::drain() {
   while (!failed && at < pptr()) {
     const long written = files.write(file, at, static_cast<std::size_t>(pptr() - at));
     // A signal that asks the process to end stops the export between two writes.
-    if (written <= 0 || files.interrupted()) {
+    if (written <= 0 || stopRequested()) {
       failed = true;
       if (written < 0) writeError = static_cast<int>(written);
     } else {

@@ -1,17 +1,18 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <streambuf>
 
 #include "files/export_file_system.h"
 
 // An output stream buffer that gathers bytes and hands them to an ExportFileSystem in large
-// writes. After a write has failed, or a signal has asked the process to end, every later one
+// writes. After a write has failed, or `stopRequested` has said yes after one, every later one
 // fails too: a file is never written with a gap in it. The file stays open; its owner closes
 // it.
 class FileSink : public std::streambuf {
  public:
-  FileSink(ExportFileSystem& files, int file);
+  FileSink(ExportFileSystem& files, int file, const std::function<bool()>& stopRequested);
   FileSink(const FileSink&) = delete;
   FileSink& operator=(const FileSink&) = delete;
 
@@ -31,6 +32,7 @@ class FileSink : public std::streambuf {
 
   ExportFileSystem& files;
   int file;
+  const std::function<bool()>& stopRequested;
   bool failed = false;
   int writeError = 0;
   std::array<char, 1 << 16> buffer{};

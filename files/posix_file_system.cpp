@@ -72,25 +72,26 @@ int PosixFileSystem::linkStatusAt(int folder, const std::string& name, struct st
   return result(::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW));
 }
 
+// First into a buffer of PATH_MAX bytes, which holds any target a link can have here and lets
+// the checked variant watch its end; a longer one, where a system allows it, into more room.
 int PosixFileSystem::readLink(const std::string& path, std::string& target) {
-  for (std::size_t size = 256;; size *= 2) {
+  char first[PATH_MAX];
+  const ssize_t got = ::readlink(path.c_str(), first, sizeof first);
+  if (got < 0) return -errno;
+  // All of it, or it would have filled the room.
+  if (static_cast<std::size_t>(got) < sizeof first) {
+    target.assign(first, static_cast<std::size_t>(got));
+    return 0;
+  }
+  for (std::size_t size = 2 * sizeof first;; size *= 2) {
     target.resize(size);
-    const ssize_t got = ::readlink(path.c_str(), target.data(), size);
-    if (got < 0) return -errno;
-    if (static_cast<std::size_t>(got) < size) {  // all of it, or it would have filled the room
-      target.resize(static_cast<std::size_t>(got));
+    const ssize_t longer = ::readlink(path.c_str(), target.data(), size);
+    if (longer < 0) return -errno;
+    if (static_cast<std::size_t>(longer) < size) {
+      target.resize(static_cast<std::size_t>(longer));
       return 0;
     }
   }
-}
-
-// Into a buffer of PATH_MAX bytes, which bounds every path realpath can give (a longer one is
-// ENAMETOOLONG) and lets the checked variant watch its end.
-int PosixFileSystem::resolve(const std::string& path, std::string& resolved) {
-  char found[PATH_MAX];
-  if (::realpath(path.c_str(), found) == nullptr) return -errno;
-  resolved = found;
-  return 0;
 }
 
 long PosixFileSystem::read(int file, char* data, std::size_t size) {
@@ -193,15 +194,14 @@ int PosixFileSystem::removeAt(int folder, const std::string& name) {
   return result(::unlinkat(folder, name.c_str(), 0));
 }
 
-std::uint64_t PosixFileSystem::fileSizeLimit() {
+ExportProcess runningProcess() {
+  ExportProcess process;
+  // A Ctrl-C at a terminal abandons an export like any command: it fails, and puts things back.
+  process.stopRequested = [] { return terminationRequested() || interruptRequested(); };
   rlimit limit{};
-  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
-    return UINT64_MAX;
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    process.fileSizeLimit = limit.rlim_cur;
   }
-  return limit.rlim_cur;
+  process.unpredictableNumber = unpredictableNumber;
+  return process;
 }
-
-std::uint64_t PosixFileSystem::randomNumber() { return unpredictableNumber(); }
-
-// A Ctrl-C at a terminal abandons an export like any command: it fails, and puts things back.
-bool PosixFileSystem::interrupted() { return terminationRequested() || interruptRequested(); }

@@ -11,7 +11,6 @@ class PosixFileSystem : public ExportFileSystem {
   int linkStatus(const std::string& path, struct stat& status) override;
   int linkStatusAt(int folder, const std::string& name, struct stat& status) override;
   int readLink(const std::string& path, std::string& target) override;
-  int resolve(const std::string& path, std::string& resolved) override;
   long read(int file, char* data, std::size_t size) override;
   long write(int file, const char* data, std::size_t size) override;
   int seekToStart(int file) override;
@@ -31,7 +30,8 @@ class PosixFileSystem : public ExportFileSystem {
   int close(int file) override;
   int renameAt(int folder, const std::string& from, const std::string& to, bool noReplace) override;
   int removeAt(int folder, const std::string& name) override;
-  std::uint64_t fileSizeLimit() override;
-  std::uint64_t randomNumber() override;
-  bool interrupted() override;
 };
+
+// The process this program runs in: a signal that ends it or a Ctrl-C at a terminal
+// (platform/signals.h), its RLIMIT_FSIZE as it stands now, and platform/random.h's numbers.
+ExportProcess runningProcess();

@@ -41,7 +41,6 @@ class NowhereFileSystem : public ExportFileSystem {
   int linkStatus(const std::string&, struct stat&) override { return -ENOENT; }
   int linkStatusAt(int, const std::string&, struct stat&) override { return -ENOENT; }
   int readLink(const std::string&, std::string&) override { return -EINVAL; }
-  int resolve(const std::string&, std::string&) override { return -ENOENT; }
   long read(int, char*, std::size_t) override { return 0; }
   long write(int, const char*, std::size_t size) override { return static_cast<long>(size); }
   int seekToStart(int) override { return 0; }
@@ -64,9 +63,6 @@ class NowhereFileSystem : public ExportFileSystem {
   int close(int) override { return 0; }
   int renameAt(int, const std::string&, const std::string&, bool) override { return 0; }
   int removeAt(int, const std::string&) override { return 0; }
-  std::uint64_t fileSizeLimit() override { return UINT64_MAX; }
-  std::uint64_t randomNumber() override { return 0; }
-  bool interrupted() override { return false; }
 
  private:
   static constexpr int kFolder = 3;

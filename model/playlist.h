@@ -50,7 +50,7 @@ class Playlist {
   void sortByArtist();
 
   void print(std::ostream& out) const;    // the console table: console/playlist_print.cpp
-  void writeTo(std::ostream& out) const;  // the export block: files/playlist_write.cpp
+  void writeTo(std::ostream& out) const;  // the export block: files/export_format.cpp
 
   std::string getTitle() const { return title; }
   const std::string& titleText() const { return title; }  // a view without a copy

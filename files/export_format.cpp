@@ -1,0 +1,75 @@
+#include "files/export_format.h"
+
+#include <ostream>
+
+#include "model/chain_walk.h"
+#include "text/block_writer.h"
+
+namespace {
+
+// The number of bytes BlockWriter::number writes for `value`.
+std::uint64_t decimalLength(std::int64_t value) {
+  std::uint64_t length = value < 0 ? 2 : 1;
+  for (std::uint64_t rest = value < 0 ? 0 - static_cast<std::uint64_t>(value)
+                                      : static_cast<std::uint64_t>(value);
+       rest >= 10; rest /= 10) {
+    ++length;
+  }
+  return length;
+}
+
+}  // namespace
+
+// The list line and three lines a song, each ended by '\n' rather than a flush: the caller
+// flushes once and checks the stream.
+void Playlist::writeTo(std::ostream& out) const {
+  BlockWriter block(out);
+  block.text("List:\t");
+  block.text(title);
+  block.text("\t");
+  block.number(totalRuntime.hours);
+  block.text(":");
+  block.number(totalRuntime.minutes);
+  block.text(":");
+  block.number(totalRuntime.seconds);
+  block.text("\n");
+  walkChain(head, [&block](const SongNode* node) {
+    block.text(node->titleText());
+    block.text("\n");
+    block.text(node->artistText());
+    block.text("\n");
+    block.number(node->runtime.toSeconds());
+    block.text("\n");
+  });
+}
+
+std::uint64_t PlaylistsExport::length() const {
+  std::uint64_t length = 0;
+  for (const Playlist* playlist : playlists) {
+    const Time total = playlist->getTotalRuntime();
+    // "List:\t", the title, "\t", h ":" m ":" s, "\n", and the empty line after the songs.
+    length += 6 + playlist->titleText().size() + 1 + decimalLength(total.hours) + 1 +
+              decimalLength(total.minutes) + 1 + decimalLength(total.seconds) + 1 + 1;
+    for (const SongNode* node = playlist->getHead(); node != nullptr; node = node->next) {
+      length += node->titleText().size() + node->artistText().size() +
+                decimalLength(node->runtime.toSeconds()) + 3;
+    }
+  }
+  return length;
+}
+
+void PlaylistsExport::writeTo(std::ostream& out) const {
+  for (const Playlist* playlist : playlists) {
+    playlist->writeTo(out);
+    out << '\n';
+  }
+}
+
+void writePlaylists(const Playlists& playlists, std::ostream& out) {
+  PlaylistsExport(playlists).writeTo(out);
+}
+
+bool exportPlaylists(const Playlists& playlists, const std::string& filename,
+                     ExportFileSystem& files, const ExportProcess& process, bool* toRegularFile) {
+  return writeExport(PlaylistsExport(playlists), filename, files, process, toRegularFile);
+}

@@ -1,0 +1,46 @@
+#include "files/export_paths.h"
+
+#include <cerrno>
+
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+int followLinks(ExportFileSystem& files, std::string& path) {
+  constexpr int kMostLinks = 40;  // as the kernel allows
+  for (int links = 0;; ++links) {
+    struct stat link {};
+    const int seen = files.linkStatus(path, link);
+    if (seen == -ENOENT || (seen == 0 && !S_ISLNK(link.st_mode))) return 0;
+    if (seen < 0) return seen;
+    if (links == kMostLinks) return -ELOOP;
+    std::string target;
+    const int answer = files.readLink(path, target);
+    if (answer < 0) return answer;
+    if (target.empty()) return -ENOENT;  // as the kernel finds an empty link
+    if (target[0] != '/') target.insert(0, folderOf(path) + '/');
+    path.swap(target);
+  }
+}
+
+bool sameFile(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+mode_t keptMode(mode_t mode) {
+  mode &= 07777;
+  mode &= ~static_cast<mode_t>(S_ISUID);
+  if ((mode & S_IXGRP) != 0) mode &= ~static_cast<mode_t>(S_ISGID);
+  return mode;
+}
+
+bool renameRefused(int error) {
+  return error == -EPERM || error == -EACCES || error == -EROFS || error == -EBUSY ||
+         error == -EXDEV || error == -ENOTSUP;
+}
+
+bool diskFull(int error) { return error == -ENOSPC || error == -EDQUOT; }
