@@ -47,17 +47,18 @@ class ExportFileSystem {
   virtual int changeOwner(int file, uid_t owner, gid_t group) = 0;
   virtual int changeMode(int file, mode_t mode) = 0;
   // flistxattr(2) into `names` (each ended by a NUL byte), fgetxattr(2), fsetxattr(2) and
-  // fremovexattr(2).
+  // fremovexattr(2). -ENOTSUP: this file system keeps none; -ENOSYS: this system cannot tell.
   virtual int listAttributes(int file, std::string& names) = 0;
   virtual int getAttribute(int file, const std::string& name, std::string& value) = 0;
   virtual int setAttribute(int file, const std::string& name, const std::string& value) = 0;
   virtual int removeAttribute(int file, const std::string& name) = 0;
   // Gives `to` the file flags of `from` (chattr's: synchronous writes, no dump, ...): 0 once
   // they agree, or where the file system has no such flags; minus the error number if `to`
-  // cannot be given them.
+  // cannot be given them, or (-ENOSYS) if this system cannot read them.
   virtual int copyFlags(int from, int to) = 0;
   // Whether the folder takes no renames or removals (chattr +a or +i): 1 if so, 0 if not or
-  // if the file system cannot tell.
+  // where the file system has no such flags, minus the error number (-ENOSYS) if this system
+  // cannot tell.
   virtual int folderIsAppendOnly(int folder) = 0;
 
   // An exclusive advisory lock on the file (flock(2), which only a close of every descriptor of

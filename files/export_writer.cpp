@@ -119,7 +119,9 @@ bool writeNewFile(const ExportContent& content, const std::string& filename,
   const int opened = files.open(folderOf(path), O_RDONLY | O_DIRECTORY, 0);
   if (opened < 0) return false;
   const Descriptor folder(files, opened);
-  if (files.folderIsAppendOnly(folder.get()) != 0) {
+  // (A folder that cannot be told to be append-only is taken not to be: a new file keeps
+  // nothing of an old one.)
+  if (files.folderIsAppendOnly(folder.get()) > 0) {
     return writeNewInAppendOnlyFolder(content, folder.get(), base, files, process);
   }
   TemporaryFile temporary(files, folder.get());
@@ -200,7 +202,8 @@ enum class Replacement {
 Replacement replaceFile(const ExportContent& content, int folder, const std::string& base,
                         const struct stat& status, int old, ExportFileSystem& files,
                         const ExportProcess& process, TemporaryFile& temporary) {
-  // A temporary file there could be made but never renamed nor removed.
+  // A temporary file there could be made but never renamed nor removed; a folder that cannot
+  // be told to be otherwise is taken to be so.
   if (files.folderIsAppendOnly(folder) != 0) return Replacement::kNotPossible;
   std::vector<Attribute> attributes;
   if (!readAttributes(files, old, attributes)) return Replacement::kNotPossible;

@@ -111,6 +111,7 @@ class FaultyFileSystem : public PosixFileSystem {
   std::function<void()> beforeFolderOpen;       // runs just before a folder is opened by name
   bool appendOnlyFolder = false;   // folders take new files but no rename nor removal (chattr +a)
   bool noAttributes = false;       // the file system has no extended attributes (ENOTSUP)
+  std::string cannotTell;          // the call that answers ENOSYS: this system cannot ask it
   bool closeWrittenFails = false;  // every close of a descriptor written through fails (EIO)
   bool shortWrites = false;        // every write takes 7 bytes at most, as a pipe or signal may
   bool otherDevice = false;        // a name looked up in a folder is on another device
@@ -203,6 +204,7 @@ class FaultyFileSystem : public PosixFileSystem {
   int listAttributes(int file, std::string& names) override {
     const int error = step("listAttributes");
     if (error != 0) return error;
+    if (cannotTell == "listAttributes") return -ENOSYS;
     return noAttributes ? -ENOTSUP : PosixFileSystem::listAttributes(file, names);
   }
   int getAttribute(int file, const std::string& name, std::string& value) override {
@@ -219,11 +221,13 @@ class FaultyFileSystem : public PosixFileSystem {
   }
   int copyFlags(int from, int to) override {
     const int error = step("copyFlags", EPERM);
-    return error != 0 ? error : PosixFileSystem::copyFlags(from, to);
+    if (error != 0) return error;
+    return cannotTell == "copyFlags" ? -ENOSYS : PosixFileSystem::copyFlags(from, to);
   }
   int folderIsAppendOnly(int folder) override {
     const int error = step("folderIsAppendOnly");
     if (error != 0) return error;
+    if (cannotTell == "folderIsAppendOnly") return -ENOSYS;
     return appendOnlyFolder ? 1 : PosixFileSystem::folderIsAppendOnly(folder);
   }
   int lockExclusive(int file) override {
@@ -931,6 +935,26 @@ TEST_F(ExportTest, NoAttributesAtAllIsNoReasonToWriteInPlace) {
   ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files, files.process()));
   EXPECT_EQ(expected, readFile("songs.txt"));
   EXPECT_NE(files.trace.end(), std::find(files.trace.begin(), files.trace.end(), "renameAt"));
+}
+
+// A system that cannot read what a replacement would have to keep (attributes and the ACL,
+// file flags, whether the folder is append-only) rewrites an existing file in place, with all
+// of it kept; a new file, which keeps nothing, is still made whole and renamed into place.
+TEST_F(ExportTest, WhatCannotBeReadIsKeptByWritingInPlace) {
+  fill(4);
+  for (const char* call : {"listAttributes", "copyFlags", "folderIsAppendOnly"}) {
+    for (const Way way : {Way::kReplace, Way::kNewFile}) {
+      SCOPED_TRACE(std::string(call) + " cannot tell, " + nameOf(way));
+      lay(way);
+      FaultyFileSystem files;
+      files.cannotTell = call;
+      ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files, files.process()));
+      expectPromiseKept(way, true, files);
+      const bool renamed =
+          std::find(files.trace.begin(), files.trace.end(), "renameAt") != files.trace.end();
+      EXPECT_EQ(way == Way::kNewFile, renamed);
+    }
+  }
 }
 
 // Base names up to the longest a file system allows, new and replaced (the temporary file's

@@ -1,12 +1,18 @@
 #include "files/posix_file_system.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <sys/xattr.h>
 #include <unistd.h>
+#if CATALOGUE_HAVE_FLOCK
+#include <sys/file.h>
+#endif
+#if CATALOGUE_HAVE_FILE_FLAGS
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
+#if CATALOGUE_HAVE_LINUX_XATTR
+#include <sys/xattr.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -108,8 +114,13 @@ int PosixFileSystem::reserve(int file, std::uint64_t length) {
   // fallocate, not posix_fallocate: where the file system cannot reserve, the library's stand-in
   // would write into the file, and the caller wants to know instead.
   if (length == 0) return 0;
+#if CATALOGUE_HAVE_FALLOCATE
   return static_cast<int>(
       untilDone([&] { return ::fallocate(file, 0, 0, static_cast<off_t>(length)); }));
+#else
+  static_cast<void>(file);
+  return -EOPNOTSUPP;  // the writes find out whether there is room
+#endif
 }
 
 int PosixFileSystem::truncate(int file, std::uint64_t length) {
@@ -128,6 +139,7 @@ int PosixFileSystem::changeOwner(int file, uid_t owner, gid_t group) {
 
 int PosixFileSystem::changeMode(int file, mode_t mode) { return result(::fchmod(file, mode)); }
 
+#if CATALOGUE_HAVE_LINUX_XATTR
 int PosixFileSystem::listAttributes(int file, std::string& names) {
   return sized(names, [&](char* into, std::size_t size) { return ::flistxattr(file, into, size); });
 }
@@ -145,7 +157,17 @@ int PosixFileSystem::setAttribute(int file, const std::string& name, const std::
 int PosixFileSystem::removeAttribute(int file, const std::string& name) {
   return result(::fremovexattr(file, name.c_str()));
 }
+#else
+// A system without these calls may still keep attributes (or an ACL) that they would read:
+// -ENOSYS, unlike a file system's -ENOTSUP, says that they cannot be known, and an existing
+// file is then rewritten in place rather than replaced by one without them.
+int PosixFileSystem::listAttributes(int, std::string&) { return -ENOSYS; }
+int PosixFileSystem::getAttribute(int, const std::string&, std::string&) { return -ENOSYS; }
+int PosixFileSystem::setAttribute(int, const std::string&, const std::string&) { return -ENOSYS; }
+int PosixFileSystem::removeAttribute(int, const std::string&) { return -ENOSYS; }
+#endif
 
+#if CATALOGUE_HAVE_FILE_FLAGS
 int PosixFileSystem::copyFlags(int from, int to) {
   int wanted = 0;
   int had = 0;
@@ -161,11 +183,26 @@ int PosixFileSystem::folderIsAppendOnly(int folder) {
   if (::ioctl(folder, FS_IOC_GETFLAGS, &flags) != 0) return 0;  // no such flags here
   return (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0 ? 1 : 0;
 }
+#else
+// Flags this program cannot read may still be there: neither can be told.
+int PosixFileSystem::copyFlags(int, int) { return -ENOSYS; }
+int PosixFileSystem::folderIsAppendOnly(int) { return -ENOSYS; }
+#endif
 
 int PosixFileSystem::lockExclusive(int file) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   for (;;) {
+#if CATALOGUE_HAVE_FLOCK
     if (::flock(file, LOCK_EX | LOCK_NB) == 0) return 0;
+#else
+    // POSIX's lock of the whole file: let go at the first close of any of the process's
+    // descriptors of it, which the rewrite holds only one of until it is done.
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (::fcntl(file, F_SETLK, &whole) == 0) return 0;
+    if (errno == EACCES || errno == EAGAIN) errno = EWOULDBLOCK;
+#endif
     if (errno == EINTR) continue;
     if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return 0;  // no locks here
     if (errno != EWOULDBLOCK) return -errno;
@@ -182,8 +219,10 @@ int PosixFileSystem::close(int file) { return result(::close(file)); }
 int PosixFileSystem::renameAt(int folder, const std::string& from, const std::string& to,
                               bool noReplace) {
   if (!noReplace) return result(::renameat(folder, from.c_str(), folder, to.c_str()));
+#if CATALOGUE_HAVE_RENAMEAT2
   if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return -errno;
+#endif
   // A file system without RENAME_NOREPLACE: a link fails just the same when the name is taken.
   if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0) return -errno;
   ::unlinkat(folder, from.c_str(), 0);

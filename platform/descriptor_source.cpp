@@ -14,7 +14,7 @@ DescriptorSource::DescriptorSource(int descriptor, bool endIsFinal)
 
 DescriptorSource::int_type DescriptorSource::underflow() {
   while (!ended) {
-    // Waiting happens in ppoll, where a signal that ends the process cannot be missed. A
+    // Waiting happens in waitUntilReady, where a signal that ends the process cannot be missed. A
     // Ctrl-C shows as an end that is no end: the reader takes the interrupt and reads on.
     if (!waitUntilReady(descriptor, POLLIN)) return traits_type::eof();
     const ssize_t got = ::read(descriptor, buffer.data(), buffer.size());

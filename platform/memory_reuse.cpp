@@ -1,6 +1,8 @@
 #include "platform/memory_reuse.h"
 
+#if CATALOGUE_HAVE_MALLOPT
 #include <malloc.h>
+#endif
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -9,7 +11,7 @@
 #include <cstring>
 
 void keepFreedMemoryForReuse() {
-#if defined(M_MMAP_THRESHOLD) && defined(M_TRIM_THRESHOLD)
+#if CATALOGUE_HAVE_MALLOPT && defined(M_MMAP_THRESHOLD) && defined(M_TRIM_THRESHOLD)
   // Pieces up to 32 MiB, the most the allocator takes here, come from its own heap, and what
   // is freed at the heap's top is not given back.
   constexpr int kLargestFromTheHeap = 32 << 20;

@@ -1,6 +1,9 @@
 #include "platform/signals.h"
 
 #include <poll.h>
+#if !CATALOGUE_HAVE_PPOLL
+#include <sys/select.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -33,6 +36,25 @@ sigset_t waitedSignals() {
   for (const int signal : kTerminationSignals) sigaddset(&set, signal);
   sigaddset(&set, SIGCONT);
   return set;
+}
+
+// Waits until `descriptor` (-1: none) is ready for `events`, or `timeout` (null: none) has
+// passed, with the signal mask `open` only while it waits: ppoll, or where the system lacks
+// it, pselect, POSIX's call of the same promise.
+int waitWithMask(int descriptor, short events, const timespec* timeout, const sigset_t& open) {
+#if CATALOGUE_HAVE_PPOLL
+  pollfd watched{descriptor, events, 0};
+  return ::ppoll(descriptor >= 0 ? &watched : nullptr, descriptor >= 0 ? 1 : 0, timeout, &open);
+#else
+  if (descriptor >= FD_SETSIZE) return 1;  // beyond select: the read or write will tell
+  fd_set readable;
+  fd_set writable;
+  FD_ZERO(&readable);
+  FD_ZERO(&writable);
+  if (descriptor >= 0 && (events & POLLIN) != 0) FD_SET(descriptor, &readable);
+  if (descriptor >= 0 && (events & POLLOUT) != 0) FD_SET(descriptor, &writable);
+  return ::pselect(descriptor + 1, &readable, &writable, nullptr, timeout, &open);
+#endif
 }
 
 }  // namespace
@@ -85,7 +107,7 @@ bool pauseUnlessSignalled(std::chrono::milliseconds pause) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(pause);
     const timespec timeout{static_cast<time_t>(seconds.count()),
                            static_cast<long>((pause - seconds).count() * 1000000)};
-    ::ppoll(nullptr, 0, &timeout, &open);
+    waitWithMask(-1, 0, &timeout, open);
   }
   ::sigprocmask(SIG_SETMASK, &open, nullptr);
   return !terminationRequested() && !interruptRequested();
@@ -97,7 +119,7 @@ bool waitUntilReady(int descriptor, short events) {
   ::sigprocmask(SIG_BLOCK, &blocked, &open);
   bool ready = true;
   for (;;) {
-    // Checked with the signals held back, and let through only inside ppoll: one that comes
+    // Checked with the signals held back, and let through only inside the wait: one that comes
     // between the check and the wait cuts the wait short instead of being missed.
     if (terminationRequested()) {
       ::sigprocmask(SIG_SETMASK, &open, nullptr);
@@ -111,8 +133,7 @@ bool waitUntilReady(int descriptor, short events) {
       continued = 0;
       if ((events & POLLIN) != 0 && redrawOnContinue != nullptr) redrawOnContinue();
     }
-    pollfd watched{descriptor, events, 0};
-    if (::ppoll(&watched, 1, nullptr, &open) >= 0 || errno != EINTR) break;
+    if (waitWithMask(descriptor, events, nullptr, open) >= 0 || errno != EINTR) break;
   }
   ::sigprocmask(SIG_SETMASK, &open, nullptr);
   return ready;
