@@ -5,7 +5,9 @@
 //
 // This executable replaces the global operator new and delete, so it holds no other tests.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -24,6 +26,7 @@
 #include "console/console.h"
 #include "console/menu.h"
 #include "files/export_format.h"
+#include "platform/descriptor_sink.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -382,5 +385,40 @@ std::string testName(const testing::TestParamInfo<std::string>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, OutOfMemoryTest, testing::ValuesIn(sessionNames()), testName);
+
+}  // namespace
+
+namespace {
+
+// Where memory is short, standard output keeps its first buffer and loses no byte: every
+// allocation fails while 3 MiB are written.
+TEST(OutputOutOfMemory, AShortMemoryKeepsTheFirstBufferAndEveryByte) {
+  const ScratchFolder scratch;
+  const int file = ::open("out", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_LE(0, file);
+  constexpr std::string_view kLine = "Song number 42\n";
+  constexpr int kLines = (3 << 20) / static_cast<int>(kLine.size());
+  bool refused = false;
+  {
+    DescriptorSink sink(file, false);
+    std::ostream out(&sink);
+    allocations.failed = false;
+    allocations.failAt = allocations.counted + 1;
+    allocations.andAfter = true;
+    for (int i = 0; i < kLines; ++i) out.write(kLine.data(), kLine.size());
+    out.flush();
+    refused = allocations.failed;
+    allocations.failAt = 0;
+    allocations.andAfter = false;
+    allocations.failed = false;
+  }
+  ::close(file);
+  EXPECT_TRUE(refused) << "the large buffer was never asked for";
+  const std::string written = readFile("out");
+  ASSERT_EQ(kLines * kLine.size(), written.size());
+  for (std::size_t at = 0; at < written.size(); at += kLine.size()) {
+    ASSERT_EQ(kLine, std::string_view(written).substr(at, kLine.size())) << at;
+  }
+}
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "platform/signals.h"
 
@@ -38,7 +39,7 @@ void DescriptorSink::makeScreenSafe(char* begin, char* end) {
   }
 }
 
-void DescriptorSink::drain() {
+void DescriptorSink::drain(bool full) {
   if (terminal) makeScreenSafe(pbase(), pptr());
   const char* at = pbase();
   // After a Ctrl-C, output is dropped until the console takes the interrupt: a table being
@@ -61,11 +62,20 @@ void DescriptorSink::drain() {
       broken = true;
     }
   }
-  setp(buffer.data(), buffer.data() + buffer.size());
+  constexpr std::size_t kLargeSize = 1 << 20;
+  if (full && !largeTried) {
+    largeTried = true;
+    large.reset(new (std::nothrow) char[kLargeSize]);
+  }
+  if (large) {
+    setp(large.get(), large.get() + kLargeSize);
+  } else {
+    setp(buffer.data(), buffer.data() + buffer.size());
+  }
 }
 
 DescriptorSink::int_type DescriptorSink::overflow(int_type c) {
-  drain();
+  drain(true);
   if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
   *pptr() = traits_type::to_char_type(c);
   pbump(1);
@@ -81,6 +91,6 @@ std::streamsize DescriptorSink::xsputn(const char* text, std::streamsize count) 
 
 // Never a failure: the stream stays usable, and the session runs to its end.
 int DescriptorSink::sync() {
-  drain();
+  drain(false);
   return 0;
 }

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <streambuf>
 
 // An output stream buffer over a descriptor (standard output) that gathers bytes and writes
-// them in large pieces. Every byte is written, however slowly the other end takes them: a
-// write cut short is continued, a non-blocking descriptor that is full is waited for, and a
-// signal that ends the process is let through (platform/signals.h): it is looked for before
-// every write and after one cut short, and the rest of a write cut short is waited for in
-// the one wait where such a signal is never missed. Once a write has failed
+// them in large pieces: 64 KiB at first, and 1 MiB once that has filled (taken from the heap
+// then, and only if memory allows; a short output, or one flushed line by line, never needs
+// it). Every byte is written, however slowly the other end takes them: a write cut short is
+// continued, a non-blocking descriptor that is full is waited for, and a signal that ends the
+// process is let through (platform/signals.h): it is looked for before every write and after
+// one cut short, and the rest of a write cut short is waited for in the one wait where such a
+// signal is never missed. Once a write has failed
 // (nobody reads any more, the disk is full), the rest of the output is dropped without a word:
 // output errors are never reported, and the session goes on.
 //
@@ -34,7 +37,8 @@ class DescriptorSink : public std::streambuf {
   int sync() override;
 
  private:
-  void drain();
+  // Writes out what the buffer holds; `full`: because it has no room left.
+  void drain(bool full);
   void makeScreenSafe(char* begin, char* end);
 
   int descriptor;
@@ -45,5 +49,7 @@ class DescriptorSink : public std::streambuf {
   int continuations = 0;
   bool afterC2 = false;
   bool broken = false;
-  std::array<char, 1 << 16> buffer{};
+  std::array<char, 1 << 16> buffer{};  // the first, and the one kept where memory is short
+  std::unique_ptr<char[]> large;
+  bool largeTried = false;
 };

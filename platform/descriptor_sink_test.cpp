@@ -1,11 +1,15 @@
 #include "platform/descriptor_sink.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "tests/test_util.h"
 
 namespace {
 
@@ -73,6 +77,39 @@ TEST(DescriptorSinkTest, AtATerminalNoControlByteReachesTheScreen) {
     for (const std::string& part : c.parts) raw += part;
     EXPECT_EQ(raw, through(c.parts, false));  // anything but a terminal gets every byte
   }
+}
+
+// The write calls this process has made so far (the kernel's count), or -1 where there is none.
+long long writeCalls() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value) {
+    if (key == "syscw:") return value;
+  }
+  return -1;
+}
+
+// A long output goes out in 1 MiB pieces once the first 64 KiB have filled: 8 MiB written in
+// lines of 50 bytes, as a long listing is, takes about a write per MiB, not one per 64 KiB.
+TEST(DescriptorSinkTest, ALongOutputGoesOutInLargePieces) {
+  if (writeCalls() < 0) GTEST_SKIP() << "no count of write calls here (/proc/self/io)";
+  const ScratchFolder scratch;
+  const int file = ::open("out", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_LE(0, file);
+  const std::string line(49, 'x');
+  const long long before = writeCalls();
+  {
+    DescriptorSink sink(file, false);
+    std::ostream out(&sink);
+    for (int i = 0; i < (8 << 20) / 50; ++i) out << line << '\n';
+    out.flush();
+  }
+  const long long calls = writeCalls() - before;
+  ::close(file);
+  EXPECT_EQ(static_cast<std::size_t>((8 << 20) / 50 * 50), readFile("out").size());
+  // Nine, give or take what else the process writes (a sanitizer's own output, say).
+  EXPECT_LE(calls, 32) << "64 KiB pieces take 128";
 }
 
 }  // namespace
