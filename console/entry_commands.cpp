@@ -33,6 +33,9 @@ void addSongToPlaylist(Playlists& playlists, std::uint32_t index) {
   static std::string artist;
   bool dropped = false;
   promptReadingOn("\nADD SONG\nTitle: ", title, dropped);
+  // The title's place in the playlist's index is fetched while the other answers are read.
+  const HashedTitle hashedTitle(title);
+  playlists[index]->prefetchSlot(hashedTitle);
   promptReadingOn("Artist: ", artist, dropped);
   const std::string_view timeTemp =
       promptReadingOn("Time (hours <space> minutes <space> seconds): ", dropped);
@@ -46,7 +49,7 @@ void addSongToPlaylist(Playlists& playlists, std::uint32_t index) {
     show("Error: Invalid time.\n");
     return;
   }
-  if (playlists[index]->addSong(title, artist, *time)) {
+  if (playlists[index]->addSong(hashedTitle, artist, *time)) {
     show("Song added.\n");
   } else {
     show("Error: Duplicate song.\n");

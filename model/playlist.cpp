@@ -41,9 +41,12 @@ bool Playlist::addSong(Song song) {  // NOLINT(performance-unnecessary-value-par
 }
 
 bool Playlist::addSong(std::string_view songTitle, std::string_view artist, Time runtime) {
-  const std::uint64_t hash = TitleIndex::hashOf(songTitle);
-  if (index.find(songTitle, hash) != nullptr) return false;
-  append(songTitle, artist, runtime, hash);
+  return addSong(HashedTitle(songTitle), artist, runtime);
+}
+
+bool Playlist::addSong(const HashedTitle& songTitle, std::string_view artist, Time runtime) {
+  if (index.find(songTitle.text, songTitle.hash) != nullptr) return false;
+  append(songTitle.text, artist, runtime, songTitle.hash);
   ++changeCount;
   return true;
 }

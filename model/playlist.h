@@ -32,6 +32,11 @@ class Playlist {
   bool addSong(Song song);
   // The same for a song given by its parts, which are copied straight into place.
   bool addSong(std::string_view songTitle, std::string_view artist, Time runtime);
+  // The same for a title hashed once, whose index slot prefetchSlot may have asked for.
+  bool addSong(const HashedTitle& songTitle, std::string_view artist, Time runtime);
+  // Asks the processor to start fetching the index slot where this title would be found, for
+  // a caller that has more to do (the artist and the time to read) before it adds the song.
+  void prefetchSlot(const HashedTitle& songTitle) const { index.prefetch(songTitle.hash); }
   bool hasSong(std::string title) const;  // exact match: case and blanks count
   // The same for a title hashed once, to be looked up in many playlists.
   bool hasSong(const HashedTitle& title) const;

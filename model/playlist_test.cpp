@@ -30,6 +30,14 @@ TEST(PlaylistTest, AddAppendsAtTheTailAndRefusesATitleAlreadyThere) {
   EXPECT_TRUE(list.addSong(Song("", "X", Time(1))));
   EXPECT_FALSE(list.addSong(Song("a", "Y", Time(99))));  // same title, other artist and time
   EXPECT_FALSE(list.addSong(Song("", "Z", Time(5))));    // the empty title is a title too
+  // A title hashed once, its slot asked for ahead, is refused and added just the same.
+  const HashedTitle again("A");
+  list.prefetchSlot(again);
+  EXPECT_FALSE(list.addSong(again, "Y", Time(99)));
+  const HashedTitle fresh("b");
+  list.prefetchSlot(fresh);
+  EXPECT_TRUE(list.addSong(fresh, "Y", Time(0)));
+  EXPECT_TRUE(list.removeSong("b"));
   EXPECT_EQ(
       "a A a   / "
       " a  A a",
