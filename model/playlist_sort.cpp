@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -37,6 +39,64 @@ bool titleBefore(const TitleKey& a, const TitleKey& b) {
   return a.node->titleText() < b.node->titleText();
 }
 
+// Byte `digit` of a key's 16, counted from the least significant: 0 to 7 are the low number's,
+// 8 to 15 the high number's.
+unsigned byteOf(const TitleKey& key, int digit) {
+  const std::uint64_t word = digit < 8 ? key.low : key.high;
+  return static_cast<unsigned>(word >> (8 * (digit % 8))) & 0xFFU;
+}
+
+// Orders the keys as titleBefore does. Titles in one playlist often begin alike ("Track 0012
+// of the ..."), so a least-significant-digit radix sort on the 16 bytes of the keys, a stable
+// pass a byte, costs only as many passes as there are bytes in which the keys differ; where
+// they differ in too many for that to pay, a comparison sort does it all. Keys alike in all 16
+// bytes are then ordered by their whole titles. Allocates only before it changes anything.
+void sortTitleKeys(std::vector<TitleKey>& keys) {
+  const std::size_t count = keys.size();
+  const auto before = [](const TitleKey& a, const TitleKey& b) { return titleBefore(a, b); };
+  if (count < 4096) {
+    std::sort(keys.begin(), keys.end(), before);
+    return;
+  }
+  std::vector<std::array<std::uint32_t, 256>> tally(16, std::array<std::uint32_t, 256>{});
+  for (const TitleKey& key : keys) {
+    for (int digit = 0; digit < 16; ++digit) ++tally[digit][byteOf(key, digit)];
+  }
+  std::vector<int> passes;  // the bytes in which some keys differ
+  for (int digit = 0; digit < 16; ++digit) {
+    if (tally[digit][byteOf(keys[0], digit)] != count) passes.push_back(digit);
+  }
+  // A pass costs about what a level of the comparison sort does, which takes log2(count)
+  // levels of several comparisons each.
+  std::size_t levels = 0;
+  for (std::size_t rest = count; rest > 1; rest /= 2) ++levels;
+  if (passes.size() * 2 > levels) {
+    std::sort(keys.begin(), keys.end(), before);
+    return;
+  }
+  std::vector<TitleKey> spare(count);
+  for (const int digit : passes) {
+    std::array<std::uint32_t, 256> next{};
+    std::uint32_t start = 0;
+    for (std::size_t value = 0; value < 256; ++value) {
+      next[value] = start;
+      start += tally[digit][value];
+    }
+    for (const TitleKey& key : keys) spare[next[byteOf(key, digit)]++] = key;
+    keys.swap(spare);
+  }
+  // Runs alike in their first 16 bytes: only the rest of their titles tells them apart.
+  for (std::size_t first = 0; first < count;) {
+    std::size_t last = first + 1;
+    while (last < count && keys[last].high == keys[first].high &&
+           keys[last].low == keys[first].low) {
+      ++last;
+    }
+    if (last - first > 1) std::sort(keys.data() + first, keys.data() + last, before);
+    first = last;
+  }
+}
+
 }  // namespace
 
 void Playlist::sortByTitle() {
@@ -44,11 +104,11 @@ void Playlist::sortByTitle() {
   keys.reserve(static_cast<std::size_t>(songCount));
   walkChain(head, [&keys](SongNode* node) { keys.push_back(titleKey(node)); });
   // Titles are distinct, so any sort gives the exchange sort's result.
-  std::sort(keys.begin(), keys.end(),  // a lambda, so that the comparison is inlined
-            [](const TitleKey& a, const TitleKey& b) { return titleBefore(a, b); });
+  sortTitleKeys(keys);
   std::vector<SongNode*> sorted(keys.size());
   std::transform(keys.begin(), keys.end(), sorted.begin(),
                  [](const TitleKey& key) { return key.node; });
+  keys = std::vector<TitleKey>();  // its room goes before the lay-out takes more
   arrange(sorted);
 }
 

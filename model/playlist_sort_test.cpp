@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +48,60 @@ TEST(PlaylistSortTest, TitlesAscendByUnsignedBytesWithPrefixesFirst) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.expected);
     EXPECT_EQ(c.expected, titlesAfter(c.entries, &Playlist::sortByTitle));
+  }
+}
+
+// Large playlists, whose titles differ in few of their first 16 bytes or in many, with ties
+// in all 16 and NUL and 0xFF bytes: ordered as their bytes are, as a plain sort of the titles
+// orders them.
+TEST(PlaylistSortTest, LargePlaylistsAscendAsAPlainSortOfTheirTitles) {
+  std::mt19937 random(16);
+  const auto randomBytes = [&random](std::size_t length, const std::string& alphabet) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
+    return text;
+  };
+  const std::string kDigits = "0123456789";
+  const std::string kBytes = std::string(
+      "\0\x01"
+      "a~\x7f\x80\xfe\xff",
+      8);
+  const struct {
+    const char* name;
+    std::size_t songs;
+    std::function<std::string(std::size_t)> title;
+  } kCases[] = {
+      // Three titles a number, alike in their first 16 bytes ("Track 1000123 of").
+      {"numbered, as a library", 20000,
+       [](std::size_t i) {
+         return "Track " + std::to_string(1000000 + i / 3 * 7919 % 20000) + " of the library " +
+                static_cast<char>('c' - i % 3);
+       }},
+      {"alike in 16 bytes, told apart after", 9000,
+       [&](std::size_t) { return "0123456789abcdef" + randomBytes(random() % 4, kBytes); }},
+      {"a few bytes of few values", 12000,
+       [&](std::size_t) { return "x" + randomBytes(1 + random() % 20, kBytes); }},
+      {"different throughout", 10000,
+       [&](std::size_t) { return randomBytes(random() % 24, kBytes + kDigits); }},
+      {"just under the size for passes", 4095,
+       [&](std::size_t) { return randomBytes(9, kDigits); }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Playlist list("Large");
+    std::vector<std::string> titles;
+    for (std::size_t i = 0; i < c.songs; ++i) {
+      std::string title = c.title(i);
+      if (list.addSong(Song(title, "A", Time(1)))) titles.push_back(std::move(title));
+    }
+    list.sortByTitle();
+    std::sort(titles.begin(), titles.end());
+    std::vector<std::string> got;
+    for (const SongNode* node = list.getHead(); node != nullptr; node = node->next) {
+      got.emplace_back(node->titleText());
+    }
+    EXPECT_EQ(titles, got);
+    EXPECT_TRUE(list.isConsistent());
   }
 }
 
