@@ -1,4 +1,5 @@
 #include <charconv>
+#include <cstring>
 #include <ostream>
 
 #include "model/chain_walk.h"
@@ -14,6 +15,27 @@ void writeTime(BlockWriter& writer, const Time& time) {
   writer.number(time.minutes);
   writer.text(":");
   writer.number(time.seconds);
+}
+
+// `text` and blanks up to `width` bytes from `at`, for a text no longer than that; the end.
+char* padded(char* at, std::string_view text, std::size_t width) {
+  std::memcpy(at, text.data(), text.size());
+  std::memset(at + text.size(), ' ', width - text.size());
+  return at + width;
+}
+
+// The running-time cell from `at`, padded to 10 bytes unless it is longer; the end.
+char* timeCell(char* at, const Time& time) {
+  char* const start = at;
+  at = std::to_chars(at, at + 11, time.hours).ptr;
+  *at++ = ':';
+  at = std::to_chars(at, at + 11, time.minutes).ptr;
+  *at++ = ':';
+  at = std::to_chars(at, at + 11, time.seconds).ptr;
+  const auto length = static_cast<std::size_t>(at - start);
+  if (length >= 10) return at;
+  std::memset(at, ' ', 10 - length);
+  return start + 10;
 }
 
 // The running-time cell, which is a field of 10 like the others: composed first, then padded.
@@ -44,8 +66,21 @@ void Playlist::print(std::ostream& out) const {
   table.field("Runtime", 10);
   table.endLine();
   walkChain(head, [&table](const SongNode* node) {
-    table.field(node->titleText(), 50);
-    table.field(node->artistText(), 20);
+    const std::string_view songTitle = node->titleText();
+    const std::string_view artist = node->artistText();
+    if (songTitle.size() <= 50 && artist.size() <= 20) {
+      // The usual row, put together in the block in one step: 70 bytes of padded texts, a
+      // time cell of at most 35 and the line feed.
+      char* at = table.room(50 + 20 + 35 + 1);
+      at = padded(at, songTitle, 50);
+      at = padded(at, artist, 20);
+      at = timeCell(at, node->runtime);
+      *at++ = '\n';
+      table.filled(at, true);
+      return;
+    }
+    table.field(songTitle, 50);
+    table.field(artist, 20);
     writeTimeField(table, node->runtime);
     table.endLine();
   });

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <vector>
 
 #include "model/playlist.h"
 
@@ -36,6 +40,8 @@ TEST(PlaylistPrintTest, FieldsPadToTheirWidthAndLongerTextsPushOn) {
       {std::string(60, 't'), "Band", Time(0),
        std::string(60, 't') + "Band" + std::string(16, ' ') + "0:0:0     "},
       {"", "", Time(2000000000, 59, 59), std::string(70, ' ') + "2000000000:59:59"},
+      {"", "", Time(INT32_MIN, INT32_MIN, INT32_MIN),  // the longest cell there is
+       std::string(70, ' ') + "-2147483648:-2147483648:-2147483648"},
       {"\xC3\xA9", "x", Time(-5),  // widths count bytes
        "\xC3\xA9" + std::string(48, ' ') + "x" + std::string(19, ' ') + "0:0:-5    "},
   };
@@ -45,6 +51,38 @@ TEST(PlaylistPrintTest, FieldsPadToTheirWidthAndLongerTextsPushOn) {
     list.addSong(Song(c.title, c.artist, c.runtime));
     const std::string table = printed(list);
     EXPECT_EQ(c.row + "\n", table.substr(table.find(kHeadings) + kHeadings.size()));
+  }
+}
+
+// At a terminal (std::unitbuf) every line of the table goes out as soon as it ends.
+TEST(PlaylistPrintTest, AtATerminalEachLineGoesOutAsItEnds) {
+  class Pieces : public std::streambuf {
+   public:
+    std::vector<std::string> written;
+
+   protected:
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+      written.emplace_back(text, static_cast<std::size_t>(count));
+      return count;
+    }
+    int_type overflow(int_type c) override {
+      if (!traits_type::eq_int_type(c, traits_type::eof())) {
+        written.emplace_back(1, traits_type::to_char_type(c));
+      }
+      return traits_type::not_eof(c);
+    }
+  } pieces;
+  std::ostream out(&pieces);
+  out << std::unitbuf;
+  Playlist list("Mix");
+  list.addSong(Song("a", "x", Time(1)));
+  list.addSong(Song(std::string(60, 'b'), "y", Time(2)));  // a row the long way
+  list.addSong(Song("c", "z", Time(3)));
+  list.print(out);
+  ASSERT_EQ(6U, pieces.written.size());  // the header, an empty line, the headings, three rows
+  for (const std::string& piece : pieces.written) {
+    EXPECT_EQ(1, std::count(piece.begin(), piece.end(), '\n')) << piece;
+    EXPECT_EQ('\n', piece.back()) << piece;
   }
 }
 

@@ -1,11 +1,16 @@
 #include "files/export_format.h"
 
+#include <charconv>
+#include <cstring>
 #include <ostream>
 
 #include "model/chain_walk.h"
 #include "text/block_writer.h"
 
 namespace {
+
+// The most bytes of title and artist a record may hold to be put together in one step.
+constexpr std::size_t kShortRecord = 1024;
 
 // The number of bytes BlockWriter::number writes for `value`.
 std::uint64_t decimalLength(std::int64_t value) {
@@ -34,9 +39,26 @@ void Playlist::writeTo(std::ostream& out) const {
   block.number(totalRuntime.seconds);
   block.text("\n");
   walkChain(head, [&block](const SongNode* node) {
-    block.text(node->titleText());
+    const std::string_view songTitle = node->titleText();
+    const std::string_view artist = node->artistText();
+    if (songTitle.size() + artist.size() <= kShortRecord) {
+      // The usual record, put together in the block in one step: the texts, three line
+      // feeds and at most 11 digits and a sign.
+      char* at = block.room(kShortRecord + 3 + 11);
+      std::memcpy(at, songTitle.data(), songTitle.size());
+      at += songTitle.size();
+      *at++ = '\n';
+      std::memcpy(at, artist.data(), artist.size());
+      at += artist.size();
+      *at++ = '\n';
+      at = std::to_chars(at, at + 11, node->runtime.toSeconds()).ptr;
+      *at++ = '\n';
+      block.filled(at, false);
+      return;
+    }
+    block.text(songTitle);
     block.text("\n");
-    block.text(node->artistText());
+    block.text(artist);
     block.text("\n");
     block.number(node->runtime.toSeconds());
     block.text("\n");

@@ -52,6 +52,32 @@ TEST(ExportWriterTest, BlocksFollowTheCollectionAndTheChain) {
       out.str());
 }
 
+// Records of every length come out whole, those longer than the block they are gathered in
+// too, and the numbers at both ends of 32 bits.
+TEST(ExportWriterTest, RecordsOfAnyLengthAreWrittenWhole) {
+  Playlist list("L");
+  std::string expected;
+  std::int64_t total = 0;
+  std::string songs;
+  for (const std::size_t length : {0, 1, 511, 1023, 1024, 1025, 20000, 70000}) {
+    const std::string songTitle(length, 't');
+    const std::string artist = std::to_string(length) + "a";
+    const std::int32_t seconds = length % 2 == 0 ? INT32_MAX : INT32_MIN;
+    ASSERT_TRUE(list.addSong(Song(songTitle, artist, Time(seconds))));
+    songs.append(songTitle).append("\n").append(artist).append("\n");
+    songs.append(std::to_string(Time(seconds).toSeconds())).append("\n");
+    total += Time(seconds).toSeconds();
+  }
+  std::ostringstream out;
+  writePlaylists(Playlists{&list}, out);
+  const Time sum = list.getTotalRuntime();
+  EXPECT_EQ(total, sum.exactSeconds());
+  expected = "List:\tL\t" + std::to_string(sum.hours) + ":" + std::to_string(sum.minutes) + ":" +
+             std::to_string(sum.seconds) + "\n" + songs + "\n";
+  EXPECT_TRUE(sameBytes(expected, out.str()));
+  EXPECT_EQ(expected.size(), PlaylistsExport(Playlists{&list}).length());
+}
+
 // The length is known before a byte is written, from the texts and the numbers' digits: at
 // each digit count, either sign, and both ends of the 32-bit range.
 TEST(ExportWriterTest, TheLengthIsThatOfTheBytesWritten) {

@@ -25,6 +25,11 @@ void BlockWriter::field(std::string_view bytes, std::size_t width) {
   if (bytes.size() < width) text(kBlanks.substr(0, width - bytes.size()));
 }
 
+void BlockWriter::filled(const char* end, bool endsLine) {
+  used = static_cast<std::size_t>(end - block);
+  if (endsLine && (out.flags() & std::ios::unitbuf) != 0) flush();
+}
+
 void BlockWriter::endLine() {
   text("\n");
   if ((out.flags() & std::ios::unitbuf) != 0) flush();

@@ -27,6 +27,14 @@ class BlockWriter {
     std::memcpy(block + used, bytes.data(), bytes.size());
     used += bytes.size();
   }
+  // Room for `bytes` more bytes (at most the block's size) in the block itself, for a line put
+  // together in one step: the caller writes them from the pointer returned, then hands over
+  // where it stopped with `filled`, saying whether that ended a line.
+  char* room(std::size_t bytes) {
+    if (bytes > sizeof block - used) flush();
+    return block + used;
+  }
+  void filled(const char* end, bool endsLine);
   // In plain decimal, with a minus sign when negative.
   void number(std::int64_t value);
   // `bytes` followed by blanks up to `width` bytes (at most 50); a longer text is written
