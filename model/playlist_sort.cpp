@@ -46,45 +46,67 @@ unsigned byteOf(const TitleKey& key, int digit) {
   return static_cast<unsigned>(word >> (8 * (digit % 8))) & 0xFFU;
 }
 
-// Orders the keys as titleBefore does. Titles in one playlist often begin alike ("Track 0012
-// of the ..."), so a least-significant-digit radix sort on the 16 bytes of the keys, a stable
-// pass a byte, costs only as many passes as there are bytes in which the keys differ; where
-// they differ in too many for that to pay, a comparison sort does it all. Keys alike in all 16
-// bytes are then ordered by their whole titles. Allocates only before it changes anything.
-void sortTitleKeys(std::vector<TitleKey>& keys) {
-  const std::size_t count = keys.size();
+// Orders `count` keys from `keys` as titleBefore does, where they may differ only in their
+// lowest `digits` bytes; `spare` is room for as many. Titles in one playlist often begin alike
+// ("Track 0012 of the ..."), so a least-significant-digit radix sort, a stable pass a byte,
+// costs only as many passes as there are bytes in which the keys differ. Where they differ in
+// too many for that to pay, they are split by the highest such byte and each part is ordered
+// the same way (a few odd titles then cost one split, not a pass for every byte they differ
+// in); a small part goes to a comparison sort. Keys alike in all 16 bytes are then ordered by
+// their whole titles.
+void sortTitleRange(TitleKey* keys, TitleKey* spare, std::size_t count, int digits) {
   const auto before = [](const TitleKey& a, const TitleKey& b) { return titleBefore(a, b); };
   if (count < 4096) {
-    std::sort(keys.begin(), keys.end(), before);
+    std::sort(keys, keys + count, before);
     return;
   }
-  std::vector<std::array<std::uint32_t, 256>> tally(16, std::array<std::uint32_t, 256>{});
-  for (const TitleKey& key : keys) {
-    for (int digit = 0; digit < 16; ++digit) ++tally[digit][byteOf(key, digit)];
+  std::vector<std::array<std::uint32_t, 256>> tally(static_cast<std::size_t>(digits),
+                                                    std::array<std::uint32_t, 256>{});
+  for (const TitleKey* key = keys; key != keys + count; ++key) {
+    for (int digit = 0; digit < digits; ++digit) ++tally[digit][byteOf(*key, digit)];
   }
-  std::vector<int> passes;  // the bytes in which some keys differ
-  for (int digit = 0; digit < 16; ++digit) {
+  std::vector<int> passes;  // the bytes in which some keys differ, lowest first
+  for (int digit = 0; digit < digits; ++digit) {
     if (tally[digit][byteOf(keys[0], digit)] != count) passes.push_back(digit);
   }
   // A pass costs about what a level of the comparison sort does, which takes log2(count)
   // levels of several comparisons each.
   std::size_t levels = 0;
   for (std::size_t rest = count; rest > 1; rest /= 2) ++levels;
-  if (passes.size() * 2 > levels) {
-    std::sort(keys.begin(), keys.end(), before);
-    return;
-  }
-  std::vector<TitleKey> spare(count);
-  for (const int digit : passes) {
+  const auto offsets = [&tally](int digit) {
     std::array<std::uint32_t, 256> next{};
     std::uint32_t start = 0;
     for (std::size_t value = 0; value < 256; ++value) {
       next[value] = start;
       start += tally[digit][value];
     }
-    for (const TitleKey& key : keys) spare[next[byteOf(key, digit)]++] = key;
-    keys.swap(spare);
+    return next;
+  };
+  if (!passes.empty() && passes.size() * 2 > levels) {
+    const int top = passes.back();
+    std::array<std::uint32_t, 256> next = offsets(top);
+    for (const TitleKey* key = keys; key != keys + count; ++key) {
+      spare[next[byteOf(*key, top)]++] = *key;
+    }
+    std::copy(spare, spare + count, keys);
+    std::uint32_t start = 0;
+    for (std::size_t value = 0; value < 256; ++value) {
+      const std::uint32_t size = tally[top][value];
+      if (size > 1) sortTitleRange(keys + start, spare + start, size, top);
+      start += size;
+    }
+    return;
   }
+  TitleKey* from = keys;
+  TitleKey* to = spare;
+  for (const int digit : passes) {
+    std::array<std::uint32_t, 256> next = offsets(digit);
+    for (const TitleKey* key = from; key != from + count; ++key) {
+      to[next[byteOf(*key, digit)]++] = *key;
+    }
+    std::swap(from, to);
+  }
+  if (from != keys) std::copy(from, from + count, keys);
   // Runs alike in their first 16 bytes: only the rest of their titles tells them apart.
   for (std::size_t first = 0; first < count;) {
     std::size_t last = first + 1;
@@ -92,9 +114,16 @@ void sortTitleKeys(std::vector<TitleKey>& keys) {
            keys[last].low == keys[first].low) {
       ++last;
     }
-    if (last - first > 1) std::sort(keys.data() + first, keys.data() + last, before);
+    if (last - first > 1) std::sort(keys + first, keys + last, before);
     first = last;
   }
+}
+
+// All of `keys`, as sortTitleRange. Memory running out on the way leaves the playlist as it
+// was: only the keys, the sort's own, have moved.
+void sortTitleKeys(std::vector<TitleKey>& keys) {
+  std::vector<TitleKey> spare(keys.size() < 4096 ? 0 : keys.size());
+  sortTitleRange(keys.data(), spare.data(), keys.size(), 16);
 }
 
 }  // namespace

@@ -77,6 +77,13 @@ TEST(PlaylistSortTest, LargePlaylistsAscendAsAPlainSortOfTheirTitles) {
          return "Track " + std::to_string(1000000 + i / 3 * 7919 % 20000) + " of the library " +
                 static_cast<char>('c' - i % 3);
        }},
+      // The same, and a few titles unlike them in every byte: split first by the highest.
+      {"numbered, and a few odd ones", 30000,
+       [](std::size_t i) {
+         if (i % 3000 == 0) return "Odd song " + std::to_string(i);
+         return "Track " + std::to_string(1000000 + i / 3 * 7919 % 20000) + " of the library " +
+                static_cast<char>('c' - i % 3);
+       }},
       {"alike in 16 bytes, told apart after", 9000,
        [&](std::size_t) { return "0123456789abcdef" + randomBytes(random() % 4, kBytes); }},
       {"a few bytes of few values", 12000,
