@@ -74,6 +74,12 @@ void DescriptorSink::drain(bool full) {
   }
 }
 
+char* DescriptorSink::lend(std::size_t bytes, std::size_t& available) {
+  if (static_cast<std::size_t>(epptr() - pptr()) < bytes) drain(true);
+  available = static_cast<std::size_t>(epptr() - pptr());
+  return pptr();
+}
+
 DescriptorSink::int_type DescriptorSink::overflow(int_type c) {
   drain(true);
   if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);

@@ -30,6 +30,13 @@ class DescriptorSink : public std::streambuf {
   DescriptorSink(const DescriptorSink&) = delete;
   DescriptorSink& operator=(const DescriptorSink&) = delete;
 
+  // Room in the buffer itself, for a writer that gathers its bytes there (text/block_writer.h):
+  // at least `bytes` (at most 64 KiB) from the pointer returned, what is gathered so far written
+  // out first if there are fewer; `available` is set to all there is. The bytes written there
+  // count once handed back with `lent`, and nothing else may write meanwhile.
+  char* lend(std::size_t bytes, std::size_t& available);
+  void lent(std::size_t bytes) { pbump(static_cast<int>(bytes)); }
+
  protected:
   int_type overflow(int_type c) override;
   // A text that fits in the buffer is one copy; a larger one goes the general way.

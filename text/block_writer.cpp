@@ -3,14 +3,33 @@
 #include <charconv>
 #include <cstring>
 
-void BlockWriter::textAfterFlush(std::string_view bytes) {
+#include "platform/descriptor_sink.h"
+
+BlockWriter::BlockWriter(std::ostream& out)
+    : out(out), lender(dynamic_cast<DescriptorSink*>(out.rdbuf())) {
+  if (lender != nullptr) area = lender->lend(0, capacity);
+}
+
+void BlockWriter::makeRoom(std::size_t bytes) {
   flush();
-  if (bytes.size() > sizeof block) {  // a long text goes straight through
+  if (lender != nullptr) area = lender->lend(bytes, capacity);
+}
+
+void BlockWriter::textAfterFlush(std::string_view bytes) {
+  if (bytes.size() > kBlockSize) {  // a long text goes straight through
+    flush();
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    makeRoom(0);
     return;
   }
-  std::memcpy(block + used, bytes.data(), bytes.size());
+  makeRoom(bytes.size());
+  std::memcpy(area + used, bytes.data(), bytes.size());
   used += bytes.size();
+}
+
+void BlockWriter::filled(const char* end, bool endsLine) {
+  used = static_cast<std::size_t>(end - area);
+  if (endsLine && (out.flags() & std::ios::unitbuf) != 0) flush();
 }
 
 void BlockWriter::number(std::int64_t value) {
@@ -25,11 +44,6 @@ void BlockWriter::field(std::string_view bytes, std::size_t width) {
   if (bytes.size() < width) text(kBlanks.substr(0, width - bytes.size()));
 }
 
-void BlockWriter::filled(const char* end, bool endsLine) {
-  used = static_cast<std::size_t>(end - block);
-  if (endsLine && (out.flags() & std::ios::unitbuf) != 0) flush();
-}
-
 void BlockWriter::endLine() {
   text("\n");
   if ((out.flags() & std::ios::unitbuf) != 0) flush();
@@ -37,6 +51,15 @@ void BlockWriter::endLine() {
 
 void BlockWriter::flush() {
   if (used == 0) return;
+  if (lender != nullptr) {
+    // The bytes are in the buffer already: they only have to be counted, and shown at once
+    // where every write shows at once, as a write through the stream would.
+    lender->lent(used);
+    used = 0;
+    if ((out.flags() & std::ios::unitbuf) != 0) out.flush();
+    area = lender->lend(0, capacity);  // a flush starts the buffer again
+    return;
+  }
   out.write(block, static_cast<std::streamsize>(used));
   used = 0;
 }
