@@ -26,12 +26,14 @@ Sessions:
         SESSION is library:N, playlists:P, create:P, collide:N, titles:N or adds:N
         (default: library:10000 library:100000 library:1000000 playlists:10000
                   create:10000 create:100000 adds:10000); each timed one runs REPEATS times,
-        and the medians of its times and of its floor's are reported
+        and the medians of its times, of its floor's and of its CPU time (user and system)
+        are reported
 """
 
 import bisect
 import os
 import random
+import resource
 import re
 import shutil
 import statistics
@@ -180,13 +182,19 @@ def count_adds(program, count):
               flush=True)
 
 
-def timed_run(command, stdin_path, stdout_path, cwd):
+def timed_run(command, stdin_path, stdout_path, cwd, cpu=None):
     """Wall time in seconds. The child is timed by itself: no wrapper runs inside the measured
-    span, for the program or for its floor."""
+    span, for the program or for its floor. Where `cpu` is a list, the child's user and system
+    time is appended to it: steadier than the wall time where the disk's speed swings."""
     with open(stdin_path, "rb") as stdin, open(stdout_path, "wb") as stdout:
+        used = resource.getrusage(resource.RUSAGE_CHILDREN)
         start = time.perf_counter()
         subprocess.run(command, cwd=cwd, stdin=stdin, stdout=stdout, check=True)
-        return time.perf_counter() - start
+        seconds = time.perf_counter() - start
+        if cpu is not None:
+            after = resource.getrusage(resource.RUSAGE_CHILDREN)
+            cpu.append(after.ru_utime - used.ru_utime + after.ru_stime - used.ru_stime)
+        return seconds
 
 
 def peak_memory(command, stdin_path, stdout_path, cwd):
@@ -230,14 +238,15 @@ def run(program, kind, size, repeats):
             out.write("0\n")
         baseline = peak_memory([program], empty, os.devnull, folder)
         # The median of a few runs each, the program's and the floor's taken in turn.
-        runs, floors = [], []
+        runs, floors, cpus = [], [], []
         for _ in range(repeats):
-            runs.append(timed_run([program], session, output, folder))
+            runs.append(timed_run([program], session, output, folder, cpus))
             floors.append(floor(folder, session, output))
         seconds, bottom = statistics.median(runs), statistics.median(floors)
         peak = peak_memory([program], session, output, folder)
         report = (f"{kind}:{size:<8} {seconds:8.3f} s  floor {bottom:6.3f} s  "
-                  f"{seconds / bottom:6.1f}x floor  peak {peak / 2**20:7.1f} MiB  "
+                  f"{seconds / bottom:6.1f}x floor  cpu {statistics.median(cpus):6.3f} s  "
+                  f"peak {peak / 2**20:7.1f} MiB  "
                   f"output {os.path.getsize(output) / 2**20:.0f} MiB")
         if held:
             per_song = (peak - baseline - text_bytes) / held
