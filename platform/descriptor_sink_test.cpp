@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -77,17 +76,6 @@ TEST(DescriptorSinkTest, AtATerminalNoControlByteReachesTheScreen) {
     for (const std::string& part : c.parts) raw += part;
     EXPECT_EQ(raw, through(c.parts, false));  // anything but a terminal gets every byte
   }
-}
-
-// The write calls this process has made so far (the kernel's count), or -1 where there is none.
-long long writeCalls() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  long long value = 0;
-  while (io >> key >> value) {
-    if (key == "syscw:") return value;
-  }
-  return -1;
 }
 
 // A long output goes out in 1 MiB pieces once the first 64 KiB have filled: 8 MiB written in

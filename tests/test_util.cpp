@@ -23,6 +23,16 @@ std::string readFile(const std::filesystem::path& path) {
   return text.str();
 }
 
+long long writeCalls() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value) {
+    if (key == "syscw:") return value;
+  }
+  return -1;
+}
+
 std::string namesIn(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   std::transform(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator(),

@@ -26,6 +26,10 @@ int waitWithin(pid_t child, std::chrono::seconds limit);
 // How often `part` shows in `text`, overlaps included.
 int countOf(const std::string& text, const std::string& part);
 
+// The write calls this process has made so far, by the kernel's count (/proc/self/io), or -1
+// where there is no such count.
+long long writeCalls();
+
 // Whether `child` is still running; a child that has ended is left to be waited for.
 bool running(pid_t child);
 

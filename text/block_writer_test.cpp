@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <functional>
 #include <ostream>
 #include <sstream>
@@ -42,17 +41,6 @@ std::string throughAString() {
     writeAll(writer);
   }
   return out.str();
-}
-
-// The write calls this process has made so far (the kernel's count), or -1 where there is none.
-long long writeCalls() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  long long value = 0;
-  while (io >> key >> value) {
-    if (key == "syscw:") return value;
-  }
-  return -1;
 }
 
 // Over standard output's buffer the writer gathers in the buffer's own room: the bytes are
