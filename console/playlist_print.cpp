@@ -8,13 +8,16 @@
 
 namespace {
 
-// hours:minutes:seconds, in plain decimal.
-void writeTime(BlockWriter& writer, const Time& time) {
-  writer.number(time.hours);
-  writer.text(":");
-  writer.number(time.minutes);
-  writer.text(":");
-  writer.number(time.seconds);
+// The longest a time can take: three 32-bit numbers with their signs, and two colons.
+constexpr std::size_t kLongestTime = 3 * 11 + 2;
+
+// hours:minutes:seconds in plain decimal from `at`, which has room for kLongestTime; the end.
+char* composedTime(char* at, const Time& time) {
+  at = std::to_chars(at, at + 11, time.hours).ptr;
+  *at++ = ':';
+  at = std::to_chars(at, at + 11, time.minutes).ptr;
+  *at++ = ':';
+  return std::to_chars(at, at + 11, time.seconds).ptr;
 }
 
 // `text` and blanks up to `width` bytes from `at`, for a text no longer than that; the end.
@@ -24,30 +27,15 @@ char* padded(char* at, std::string_view text, std::size_t width) {
   return at + width;
 }
 
-// The running-time cell from `at`, padded to 10 bytes unless it is longer; the end.
+// The running-time cell from `at`, a field of 10 like the others: padded to 10 bytes unless it
+// is longer; the end.
 char* timeCell(char* at, const Time& time) {
   char* const start = at;
-  at = std::to_chars(at, at + 11, time.hours).ptr;
-  *at++ = ':';
-  at = std::to_chars(at, at + 11, time.minutes).ptr;
-  *at++ = ':';
-  at = std::to_chars(at, at + 11, time.seconds).ptr;
+  at = composedTime(at, time);
   const auto length = static_cast<std::size_t>(at - start);
   if (length >= 10) return at;
   std::memset(at, ' ', 10 - length);
   return start + 10;
-}
-
-// The running-time cell, which is a field of 10 like the others: composed first, then padded.
-void writeTimeField(BlockWriter& writer, const Time& time) {
-  char cell[40];
-  std::size_t length = 0;
-  for (const std::int32_t part : {time.hours, time.minutes, time.seconds}) {
-    if (length > 0) cell[length++] = ':';
-    const char* end = std::to_chars(cell + length, cell + sizeof cell, part).ptr;
-    length = static_cast<std::size_t>(end - cell);
-  }
-  writer.field(std::string_view(cell, length), 10);
 }
 
 }  // namespace
@@ -58,7 +46,7 @@ void Playlist::print(std::ostream& out) const {
   table.text("Playlist: ");
   table.text(title);
   table.text(" - Total Runtime: ");
-  writeTime(table, totalRuntime);
+  table.filled(composedTime(table.room(kLongestTime), totalRuntime), false);
   table.endLine();
   table.endLine();
   table.field("Title", 50);
@@ -69,9 +57,9 @@ void Playlist::print(std::ostream& out) const {
     const std::string_view songTitle = node->titleText();
     const std::string_view artist = node->artistText();
     if (songTitle.size() <= 50 && artist.size() <= 20) {
-      // The usual row, put together in the block in one step: 70 bytes of padded texts, a
-      // time cell of at most 35 and the line feed.
-      char* at = table.room(50 + 20 + 35 + 1);
+      // The usual row, put together in the block in one step: 70 bytes of padded texts, the
+      // time cell and the line feed.
+      char* at = table.room(50 + 20 + kLongestTime + 1);
       at = padded(at, songTitle, 50);
       at = padded(at, artist, 20);
       at = timeCell(at, node->runtime);
@@ -81,7 +69,7 @@ void Playlist::print(std::ostream& out) const {
     }
     table.field(songTitle, 50);
     table.field(artist, 20);
-    writeTimeField(table, node->runtime);
+    table.filled(timeCell(table.room(kLongestTime), node->runtime), false);
     table.endLine();
   });
 }
