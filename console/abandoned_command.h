@@ -13,7 +13,7 @@
 //   when they throw: all or nothing. The export closes and removes its temporary file, or
 //   writes the old content back, on the way out.
 // - Interrupted from the console's reads once a Ctrl-C has come (console/console.cpp,
-//   readLine), in place of the line; what was typed ahead is dropped.
+//   promptForLine), in place of the line; what was typed ahead is dropped.
 //
 // Caught, and what each catch guarantees:
 // - around each menu command (console/menu.cpp): the command is abandoned. After bad_alloc the
@@ -35,7 +35,7 @@
 //   bad_alloc would end the process; it writes the message without one and ends.
 //
 // The Ctrl-C flag (platform/signals.h: set by the SIGINT handler at a terminal) is read by:
-// - console/console.cpp, readLine: takes it, drops what was typed ahead, throws Interrupted;
+// - console/console.cpp, promptForLine: takes it, drops what was typed ahead, throws Interrupted;
 // - console/export_command.cpp: takes it after an export it stopped, so the message shows;
 // - platform/descriptor_sink.cpp, drain: output is dropped until it is taken, so a table
 //   being printed stops where it is;

@@ -19,7 +19,7 @@ Console::Console(std::streambuf& in, std::streambuf& out, Terminals terminals)
     : previousIn(std::cin.rdbuf(&in)), previousOut(std::cout.rdbuf(&out)), answer(terminals) {
   std::cin.clear();
   std::cout.clear();
-  std::cin.tie(nullptr);  // flushing before a read is readLine's to decide
+  std::cin.tie(nullptr);  // flushing before a read is promptForLine's to decide
   // At a terminal, Ctrl-D ends the input for one read only: the user is still there.
   lines.readFrom(&in, /*endIsFinal=*/!answer.input);
   if (answer.output) {
@@ -53,26 +53,12 @@ void putOut(std::string_view text) {
   if (active != nullptr && active->terminals().output) out->pubsync();
 }
 
-// The next line of `lines`, or std::nullopt once the input has ended; output is flushed first
-// unless the line is at hand. Throws Interrupted after a Ctrl-C. In this unit, so that the
-// compiler folds it into the prompt, as putOut.
-std::optional<std::string_view> readLine(LineReader& lines) {
-  std::optional<std::string_view> line;
-  bool dropped = false;
-  try {
-    // What is written must show before we could wait for the user; while the line is already
-    // at hand, output may gather a little longer.
-    line = lines.next([] { std::cout.flush(); });
-  } catch (const std::bad_alloc&) {
-    dropped = true;
-  }
-  if (takeInterrupt()) {
-    // Neither the line nor anything typed after it answers a question any more.
-    lines.dropWaiting();
-    throw Interrupted();
-  }
-  if (dropped) throw std::bad_alloc();
-  return line;
+// Throws Interrupted after a Ctrl-C: neither the line just read nor anything typed after it
+// answers a question any more.
+void takeAnyInterrupt(LineReader& lines) {
+  if (!takeInterrupt()) return;
+  lines.dropWaiting();
+  throw Interrupted();
 }
 
 }  // namespace
@@ -101,6 +87,15 @@ void Console::showPendingPromptAgain() const {
 std::optional<std::string_view> promptForLine(std::string_view text) {
   putOut(text);
   if (active == nullptr) return std::nullopt;  // no console: no input either
+  // A line already at hand is the answer at once: nothing waits, so output may gather a
+  // little longer and nothing needs showing again.
+  const std::optional<std::string_view> line = active->lines.nextAtHand();
+  if (!line) return active->awaitAnswer(text);
+  takeAnyInterrupt(active->lines);
+  return line;
+}
+
+std::optional<std::string_view> Console::awaitAnswer(std::string_view question) {
   // The question is pending for as long as it waits for its answer.
   struct Pending {
     explicit Pending(Console& console, std::string_view text) : console(console) {
@@ -113,8 +108,18 @@ std::optional<std::string_view> promptForLine(std::string_view text) {
     Pending& operator=(const Pending&) = delete;
     ~Pending() { console.pendingPrompt = {}; }
     Console& console;
-  } pending(*active, text);
-  return readLine(active->lines);
+  } pending(*this, question);
+  std::optional<std::string_view> line;
+  bool dropped = false;
+  try {
+    // What is written must show before we could wait for the user.
+    line = lines.next([] { std::cout.flush(); });
+  } catch (const std::bad_alloc&) {
+    dropped = true;
+  }
+  takeAnyInterrupt(lines);
+  if (dropped) throw std::bad_alloc();
+  return line;
 }
 
 std::string prompt(std::string_view text) { return std::string(promptForLine(text).value_or("")); }

@@ -45,6 +45,9 @@ class Console {
 
   // Shows the question a read waits on again, where a stop and a shell's lines pushed it away.
   void showPendingPromptAgain() const;
+  // The answer to `question` when it is not at hand yet: output is flushed, and the question
+  // is pending while the read waits. Kept out of the prompt, whose usual way is short.
+  [[gnu::noinline]] std::optional<std::string_view> awaitAnswer(std::string_view question);
 
   std::streambuf* previousIn;
   std::streambuf* previousOut;

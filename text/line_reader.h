@@ -31,9 +31,15 @@ class LineReader {
   // reading it could wait. A line too long to hold is consumed and std::bad_alloc thrown.
   template <typename BeforeWaiting>
   std::optional<std::string_view> next(BeforeWaiting beforeWaiting) {
-    if (const char* feed = lineFeedAtHand()) return take(feed);
+    if (const std::optional<std::string_view> line = nextAtHand()) return line;
     if (source == nullptr || source->in_avail() <= 0) beforeWaiting();
     return readOn();
+  }
+  // The next line if the buffer holds the whole of it, taken as `next` takes it; otherwise
+  // std::nullopt, and nothing is read: `next` then reads it, and may wait.
+  std::optional<std::string_view> nextAtHand() {
+    if (const char* feed = lineFeedAtHand()) return take(feed);
+    return std::nullopt;
   }
 
   // Drops what is buffered and whatever the source holds ready, and forgets an end of input.
