@@ -142,17 +142,20 @@ void Playlist::sortByTitle() {
 }
 
 void Playlist::sortByArtist() {
-  std::vector<SongNode*> nodes;
-  std::vector<std::string_view> artists;
-  nodes.reserve(static_cast<std::size_t>(songCount));
-  artists.reserve(static_cast<std::size_t>(songCount));
-  for (SongNode* node = head; node != nullptr; node = node->next) {
-    nodes.push_back(node);
-    artists.push_back(node->artistText());
-  }
-  const std::vector<std::uint32_t> order = exchangeSortOrder(artists);
-  std::vector<SongNode*> sorted(order.size());
-  std::transform(order.begin(), order.end(), sorted.begin(),
-                 [&](std::uint32_t position) { return nodes[position]; });
+  std::vector<SongNode*> sorted;
+  {
+    std::vector<SongNode*> nodes;
+    std::vector<std::string_view> artists;
+    nodes.reserve(static_cast<std::size_t>(songCount));
+    artists.reserve(static_cast<std::size_t>(songCount));
+    for (SongNode* node = head; node != nullptr; node = node->next) {
+      nodes.push_back(node);
+      artists.push_back(node->artistText());
+    }
+    const std::vector<std::uint32_t> order = exchangeSortOrder(artists);
+    sorted.resize(order.size());
+    std::transform(order.begin(), order.end(), sorted.begin(),
+                   [&](std::uint32_t position) { return nodes[position]; });
+  }  // their room goes before the lay-out takes more
   arrange(sorted);
 }
