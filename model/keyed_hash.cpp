@@ -32,9 +32,24 @@ struct State {
 };
 
 // Eight bytes as a little-endian number, whatever the machine's own order.
-std::uint64_t littleEndian(const unsigned char* bytes, std::size_t count) {
+std::uint64_t wordAt(const unsigned char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = __builtin_bswap64(word);
+#endif
+  return word;
+}
+
+// The bytes of `text` after its last whole word, fewer than eight, as a little-endian number.
+std::uint64_t tailOf(const unsigned char* text, std::size_t size) {
+  const std::size_t rest = size % 8;
+  if (rest == 0) return 0;
+  // A text of a word or more: its last eight bytes in one read, those before the tail shifted
+  // out.
+  if (size >= 8) return wordAt(text + size - 8) >> (8 * (8 - rest));
   std::uint64_t word = 0;
-  for (std::size_t i = count; i-- > 0;) word = word << 8 | bytes[i];
+  for (std::size_t i = rest; i-- > 0;) word = word << 8 | text[i];
   return word;
 }
 
@@ -56,17 +71,13 @@ std::uint64_t sipHash(std::uint64_t key0, std::uint64_t key1, std::string_view t
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t whole = text.size() & ~std::size_t{7};
   for (std::size_t at = 0; at < whole; at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + at, 8);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    word = __builtin_bswap64(word);
-#endif
+    const std::uint64_t word = wordAt(bytes + at);
     s.v3 ^= word;
     for (int i = 0; i < kWordRounds; ++i) s.round();
     s.v0 ^= word;
   }
-  const std::uint64_t last = static_cast<std::uint64_t>(text.size()) << 56 |
-                             littleEndian(bytes + whole, text.size() - whole);
+  const std::uint64_t last =
+      static_cast<std::uint64_t>(text.size()) << 56 | tailOf(bytes, text.size());
   s.v3 ^= last;
   for (int i = 0; i < kWordRounds; ++i) s.round();
   s.v0 ^= last;
