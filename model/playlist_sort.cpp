@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -21,6 +22,13 @@ struct TitleKey {
 
 std::uint64_t bigEndian(const unsigned char* bytes, std::size_t available) {
   std::uint64_t value = 0;
+  if (available >= 8) {  // most titles: eight bytes in one read
+    std::memcpy(&value, bytes, 8);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    value = __builtin_bswap64(value);
+#endif
+    return value;
+  }
   for (std::size_t i = 0; i < 8; ++i) value = value << 8 | (i < available ? bytes[i] : 0U);
   return value;
 }
@@ -62,8 +70,13 @@ void sortTitleRange(TitleKey* keys, TitleKey* spare, std::size_t count, int digi
   }
   std::vector<std::array<std::uint32_t, 256>> tally(static_cast<std::size_t>(digits),
                                                     std::array<std::uint32_t, 256>{});
+  // Byte by byte of each number, the shifts known.
+  const int lowDigits = std::min(digits, 8);
   for (const TitleKey* key = keys; key != keys + count; ++key) {
-    for (int digit = 0; digit < digits; ++digit) ++tally[digit][byteOf(*key, digit)];
+    for (int digit = 0; digit < lowDigits; ++digit) ++tally[digit][(key->low >> 8 * digit) & 0xFFU];
+    for (int digit = 8; digit < digits; ++digit) {
+      ++tally[digit][(key->high >> 8 * (digit - 8)) & 0xFFU];
+    }
   }
   std::vector<int> passes;  // the bytes in which some keys differ, lowest first
   for (int digit = 0; digit < digits; ++digit) {
