@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/flat_hash_index.h"
+#include "model/text_prefix.h"
 
 // Why the order below is the exchange sort's.
 //
@@ -134,13 +135,21 @@ KeyGroups groupByKey(const std::vector<std::string_view>& keys) {
     }
     groupOfPosition[p] = group;
   }
+  // The keys are ranked by their first 16 bytes, and only a tie in those reads the keys.
   const auto groupCount = static_cast<std::uint32_t>(groupKeys.size());
-  std::vector<std::uint32_t> byKey(groupCount);
-  std::iota(byKey.begin(), byKey.end(), 0);
-  std::sort(byKey.begin(), byKey.end(),
-            [&](std::uint32_t a, std::uint32_t b) { return groupKeys[a] < groupKeys[b]; });
+  struct Ranked {
+    TextPrefix prefix;
+    std::uint32_t group;
+  };
+  std::vector<Ranked> byKey(groupCount);
+  for (std::uint32_t g = 0; g < groupCount; ++g) byKey[g] = {textPrefix(groupKeys[g]), g};
+  std::sort(byKey.begin(), byKey.end(), [&](const Ranked& a, const Ranked& b) {
+    if (a.prefix.high != b.prefix.high) return a.prefix.high < b.prefix.high;
+    if (a.prefix.low != b.prefix.low) return a.prefix.low < b.prefix.low;
+    return groupKeys[a.group] < groupKeys[b.group];
+  });
   std::vector<std::uint32_t> rank(groupCount);
-  for (std::uint32_t r = 0; r < groupCount; ++r) rank[byKey[r]] = r;
+  for (std::uint32_t r = 0; r < groupCount; ++r) rank[byKey[r].group] = r;
 
   // Groups are numbered by rank from here on. A counting sort by rank keeps the positions of
   // each group ascending.

@@ -47,10 +47,13 @@ TEST(ExchangeOrderTest, KnownTieOrders) {
 }
 
 // Random playlists with few distinct keys, so ties abound, built from bytes that test the
-// unsigned order and prefixes: "", "a", "ab", "\xFF", "A"...
+// unsigned order and prefixes: "", "a", "ab", "\xFF", "A"..., and keys alike in their first
+// 16 bytes, which only the bytes after those tell apart.
 TEST(ExchangeOrderTest, MatchesTheExchangeSortOnRandomKeys) {
-  const std::vector<std::string> alphabet = {
+  std::vector<std::string> alphabet = {
       "", "a", "ab", "abc", "A", "b", "\xFF", "\x80", "a\xFF", std::string(1, '\0'), "Z"};
+  const std::string sixteen = "Sixteen bytes in";
+  alphabet.insert(alphabet.end(), {sixteen, sixteen + ", then more", sixteen + ", then less"});
   std::mt19937 random(20261222);
   for (int round = 0; round < 4000; ++round) {
     const std::size_t size = random() % (round < 3000 ? 40 : 300);

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -9,36 +8,20 @@
 #include "model/chain_walk.h"
 #include "model/exchange_order.h"
 #include "model/playlist.h"
+#include "model/text_prefix.h"
 
 namespace {
 
-// The first 16 bytes of a title as two big-endian numbers, zero-padded: comparing them orders
-// titles as unsigned bytes do, up to a tie that only the rest of the titles can break.
+// A title's first 16 bytes (model/text_prefix.h) beside its node.
 struct TitleKey {
   std::uint64_t high;
   std::uint64_t low;
   SongNode* node;
 };
 
-std::uint64_t bigEndian(const unsigned char* bytes, std::size_t available) {
-  std::uint64_t value = 0;
-  if (available >= 8) {  // most titles: eight bytes in one read
-    std::memcpy(&value, bytes, 8);
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    value = __builtin_bswap64(value);
-#endif
-    return value;
-  }
-  for (std::size_t i = 0; i < 8; ++i) value = value << 8 | (i < available ? bytes[i] : 0U);
-  return value;
-}
-
 TitleKey titleKey(SongNode* node) {
-  const std::string_view title = node->titleText();
-  const auto* bytes = reinterpret_cast<const unsigned char*>(title.data());
-  const std::size_t size = title.size();
-  return {bigEndian(bytes, size),
-          bigEndian(bytes + std::min<std::size_t>(size, 8), size > 8 ? size - 8 : 0), node};
+  const TextPrefix prefix = textPrefix(node->titleText());
+  return {prefix.high, prefix.low, node};
 }
 
 bool titleBefore(const TitleKey& a, const TitleKey& b) {

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+// The first 16 bytes of a text as two big-endian numbers, zero-padded. Comparing (high, low)
+// orders texts as their unsigned bytes do, up to a tie that only the rest of the texts can
+// break (a text and the same text with NUL bytes after it tie too), so a sort of many texts
+// compares numbers and reads a text only for a tie.
+struct TextPrefix {
+  std::uint64_t high;
+  std::uint64_t low;
+};
+
+namespace text_prefix {
+
+// Eight bytes from `bytes`, of which only the first `available` count, the rest taken as zero.
+inline std::uint64_t bigEndian(const unsigned char* bytes, std::size_t available) {
+  std::uint64_t value = 0;
+  if (available >= 8) {  // most texts: eight bytes in one read
+    std::memcpy(&value, bytes, 8);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    value = __builtin_bswap64(value);
+#endif
+    return value;
+  }
+  for (std::size_t i = 0; i < 8; ++i) value = value << 8 | (i < available ? bytes[i] : 0U);
+  return value;
+}
+
+}  // namespace text_prefix
+
+inline TextPrefix textPrefix(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  return {text_prefix::bigEndian(bytes, size),
+          text_prefix::bigEndian(bytes + std::min<std::size_t>(size, 8), size > 8 ? size - 8 : 0)};
+}
