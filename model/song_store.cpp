@@ -90,8 +90,12 @@ SongNode* SongStore::make(std::string_view title, std::string_view artist, Time 
     // Should this fail, the node taken above stays unused, and nothing else changes.
     char* const at = store.chunks.take(bytes, kFirstChunkBytes, kLargestChunkBytes);
     UNPOISON(at, bytes);
-    std::memcpy(at, title.data(), title.size());
-    std::memcpy(at + title.size(), artist.data(), artist.size());
+    if (artist.data() == title.data() + title.size()) {
+      std::memcpy(at, title.data(), bytes);  // a stored song's texts, side by side already
+    } else {
+      std::memcpy(at, title.data(), title.size());
+      std::memcpy(at + title.size(), artist.data(), artist.size());
+    }
     text = at;
   }
   UNPOISON(node, sizeof *node);
