@@ -236,10 +236,22 @@ class KeyOrderer {
     }
   }
 
-  // The ring as the first m steps leave it, from the insertions taken last to first.
+  // The ring as the first m steps leave it, from the insertions taken last to first; a small
+  // ring is built by making them in turn, which moves fewer bytes than the tree's walks take.
   void resolveQueue() {
     const auto size = static_cast<std::uint32_t>(insertions.size());
     queue.assign(size, 0);
+    constexpr std::uint32_t kInsertedInTurn = 256;
+    if (size <= kInsertedInTurn) {
+      std::uint32_t* const ring = queue.data();
+      for (std::uint32_t filled = 0; filled < size; ++filled) {
+        // The ring so far is ring[0 .. filled); the insertion's index is at most its size.
+        std::uint32_t* const at = ring + insertions[filled].index;
+        std::copy_backward(at, ring + filled, ring + filled + 1);
+        *at = insertions[filled].position;
+      }
+      return;
+    }
     freeSlots.markAll(size);
     for (std::uint32_t t = size; t-- > 0;) {
       const std::uint32_t slot =

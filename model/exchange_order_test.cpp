@@ -64,9 +64,11 @@ TEST(ExchangeOrderTest, MatchesTheExchangeSortOnRandomKeys) {
   }
 }
 
+// Long enough that one key has far more songs than a ring built insertion by insertion holds,
+// so that the tree's way is taken too.
 TEST(ExchangeOrderTest, MatchesTheExchangeSortOnStructuredLayouts) {
   std::vector<std::vector<std::string>> layouts(4);
-  for (int i = 0; i < 150; ++i) {
+  for (int i = 0; i < 1200; ++i) {
     layouts[0].push_back("k" + std::to_string(1000 - i / 2));  // pairs, descending
     layouts[1].push_back("k" + std::to_string(1000 - i));      // all distinct, descending
     layouts[2].push_back(i % 2 == 0 ? "b" : "a" + std::to_string(i % 7));  // one key interleaved
