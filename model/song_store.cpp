@@ -34,9 +34,10 @@ constexpr std::size_t kFirstChunkBytes = 512;
 constexpr std::size_t kLargestChunkBytes = std::size_t{256} * 1024;
 
 // A lay-out takes its room in pieces small enough to come from the allocator's own heap, so
-// that the memory one lay-out frees serves the next (platform/memory_reuse.h).
-constexpr std::size_t kLaidOutBlockNodes = std::size_t{1} << 18;  // 16 MiB of nodes
-constexpr std::size_t kLaidOutChunkBytes = std::size_t{16} << 20;
+// that the memory one lay-out frees serves the next (platform/memory_reuse.h), and small
+// enough to fit where a sort's own lists of a few MiB each lay before they were given back.
+constexpr std::size_t kLaidOutBlockNodes = std::size_t{1} << 16;  // 4 MiB of nodes
+constexpr std::size_t kLaidOutChunkBytes = std::size_t{4} << 20;
 
 }  // namespace
 
