@@ -1,4 +1,3 @@
-#include <charconv>
 #include <cstring>
 #include <ostream>
 
@@ -7,18 +6,6 @@
 #include "text/block_writer.h"
 
 namespace {
-
-// The longest a time can take: three 32-bit numbers with their signs, and two colons.
-constexpr std::size_t kLongestTime = 3 * 11 + 2;
-
-// hours:minutes:seconds in plain decimal from `at`, which has room for kLongestTime; the end.
-char* composedTime(char* at, const Time& time) {
-  at = std::to_chars(at, at + 11, time.hours).ptr;
-  *at++ = ':';
-  at = std::to_chars(at, at + 11, time.minutes).ptr;
-  *at++ = ':';
-  return std::to_chars(at, at + 11, time.seconds).ptr;
-}
 
 // `text` and blanks up to `width` bytes from `at`, for a text no longer than that; the end.
 char* padded(char* at, std::string_view text, std::size_t width) {
@@ -31,7 +18,7 @@ char* padded(char* at, std::string_view text, std::size_t width) {
 // is longer; the end.
 char* timeCell(char* at, const Time& time) {
   char* const start = at;
-  at = composedTime(at, time);
+  at = writeTimeText(at, time);
   const auto length = static_cast<std::size_t>(at - start);
   if (length >= 10) return at;
   std::memset(at, ' ', 10 - length);
@@ -46,7 +33,7 @@ void Playlist::print(std::ostream& out) const {
   table.text("Playlist: ");
   table.text(title);
   table.text(" - Total Runtime: ");
-  table.filled(composedTime(table.room(kLongestTime), totalRuntime), false);
+  table.filled(writeTimeText(table.room(kLongestTimeText), totalRuntime), false);
   table.endLine();
   table.endLine();
   table.field("Title", 50);
@@ -59,7 +46,7 @@ void Playlist::print(std::ostream& out) const {
     if (songTitle.size() <= 50 && artist.size() <= 20) {
       // The usual row, put together in the block in one step: 70 bytes of padded texts, the
       // time cell and the line feed.
-      char* at = table.room(50 + 20 + kLongestTime + 1);
+      char* at = table.room(50 + 20 + kLongestTimeText + 1);
       at = padded(at, songTitle, 50);
       at = padded(at, artist, 20);
       at = timeCell(at, node->runtime);
@@ -69,7 +56,7 @@ void Playlist::print(std::ostream& out) const {
     }
     table.field(songTitle, 50);
     table.field(artist, 20);
-    table.filled(timeCell(table.room(kLongestTime), node->runtime), false);
+    table.filled(timeCell(table.room(kLongestTimeText), node->runtime), false);
     table.endLine();
   });
 }

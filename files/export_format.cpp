@@ -12,7 +12,7 @@ namespace {
 // The most bytes of title and artist a record may hold to be put together in one step.
 constexpr std::size_t kShortRecord = 1024;
 
-// The number of bytes BlockWriter::number writes for `value`.
+// The number of bytes `value` takes in plain decimal, as to_chars writes it.
 std::uint64_t decimalLength(std::int64_t value) {
   std::uint64_t length = value < 0 ? 2 : 1;
   for (std::uint64_t rest = value < 0 ? 0 - static_cast<std::uint64_t>(value)
@@ -32,11 +32,7 @@ void Playlist::writeTo(std::ostream& out) const {
   block.text("List:\t");
   block.text(title);
   block.text("\t");
-  block.number(totalRuntime.hours);
-  block.text(":");
-  block.number(totalRuntime.minutes);
-  block.text(":");
-  block.number(totalRuntime.seconds);
+  block.filled(writeTimeText(block.room(kLongestTimeText), totalRuntime), false);
   block.text("\n");
   walkChain(head, [&block](const SongNode* node) {
     const std::string_view songTitle = node->titleText();

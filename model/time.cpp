@@ -1,6 +1,7 @@
 #include "model/time.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
 namespace {
@@ -54,3 +55,11 @@ std::int64_t Time::exactSeconds() const {
 }
 
 Time Time::fromExactSeconds(std::int64_t seconds) { return carried(0, 0, seconds); }
+
+char* writeTimeText(char* at, const Time& time) {
+  at = std::to_chars(at, at + 11, time.hours).ptr;
+  *at++ = ':';
+  at = std::to_chars(at, at + 11, time.minutes).ptr;
+  *at++ = ':';
+  return std::to_chars(at, at + 11, time.seconds).ptr;
+}

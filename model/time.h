@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // A running time in hours, minutes and seconds: one song's length, or a playlist's total.
@@ -30,3 +31,10 @@ struct Time {
 
 // The nearest 32-bit value to `value`.
 std::int32_t clampToInt32(std::int64_t value);
+
+// The longest text of a time: three 32-bit numbers, signs included, and two colons.
+constexpr std::size_t kLongestTimeText = 3 * 11 + 2;
+
+// `time` as hours:minutes:seconds in plain decimal, as the table and the export show it,
+// written from `at`, which has room for kLongestTimeText bytes; returns where it ends.
+char* writeTimeText(char* at, const Time& time);
