@@ -144,8 +144,7 @@ KeyGroups groupByKey(const std::vector<std::string_view>& keys) {
   std::vector<Ranked> byKey(groupCount);
   for (std::uint32_t g = 0; g < groupCount; ++g) byKey[g] = {textPrefix(groupKeys[g]), g};
   std::sort(byKey.begin(), byKey.end(), [&](const Ranked& a, const Ranked& b) {
-    if (a.prefix.high != b.prefix.high) return a.prefix.high < b.prefix.high;
-    if (a.prefix.low != b.prefix.low) return a.prefix.low < b.prefix.low;
+    if (const int order = comparePrefixes(a.prefix, b.prefix)) return order < 0;
     return groupKeys[a.group] < groupKeys[b.group];
   });
   std::vector<std::uint32_t> rank(groupCount);

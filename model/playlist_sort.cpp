@@ -14,26 +14,21 @@ namespace {
 
 // A title's first 16 bytes (model/text_prefix.h) beside its node.
 struct TitleKey {
-  std::uint64_t high;
-  std::uint64_t low;
+  TextPrefix prefix;
   SongNode* node;
 };
 
-TitleKey titleKey(SongNode* node) {
-  const TextPrefix prefix = textPrefix(node->titleText());
-  return {prefix.high, prefix.low, node};
-}
+TitleKey titleKey(SongNode* node) { return {textPrefix(node->titleText()), node}; }
 
 bool titleBefore(const TitleKey& a, const TitleKey& b) {
-  if (a.high != b.high) return a.high < b.high;
-  if (a.low != b.low) return a.low < b.low;
+  if (const int order = comparePrefixes(a.prefix, b.prefix)) return order < 0;
   return a.node->titleText() < b.node->titleText();
 }
 
 // Byte `digit` of a key's 16, counted from the least significant: 0 to 7 are the low number's,
 // 8 to 15 the high number's.
 unsigned byteOf(const TitleKey& key, int digit) {
-  const std::uint64_t word = digit < 8 ? key.low : key.high;
+  const std::uint64_t word = digit < 8 ? key.prefix.low : key.prefix.high;
   return static_cast<unsigned>(word >> (8 * (digit % 8))) & 0xFFU;
 }
 
@@ -56,9 +51,11 @@ void sortTitleRange(TitleKey* keys, TitleKey* spare, std::size_t count, int digi
   // Byte by byte of each number, the shifts known.
   const int lowDigits = std::min(digits, 8);
   for (const TitleKey* key = keys; key != keys + count; ++key) {
-    for (int digit = 0; digit < lowDigits; ++digit) ++tally[digit][(key->low >> 8 * digit) & 0xFFU];
+    for (int digit = 0; digit < lowDigits; ++digit) {
+      ++tally[digit][(key->prefix.low >> 8 * digit) & 0xFFU];
+    }
     for (int digit = 8; digit < digits; ++digit) {
-      ++tally[digit][(key->high >> 8 * (digit - 8)) & 0xFFU];
+      ++tally[digit][(key->prefix.high >> 8 * (digit - 8)) & 0xFFU];
     }
   }
   std::vector<int> passes;  // the bytes in which some keys differ, lowest first
@@ -106,8 +103,7 @@ void sortTitleRange(TitleKey* keys, TitleKey* spare, std::size_t count, int digi
   // Runs alike in their first 16 bytes: only the rest of their titles tells them apart.
   for (std::size_t first = 0; first < count;) {
     std::size_t last = first + 1;
-    while (last < count && keys[last].high == keys[first].high &&
-           keys[last].low == keys[first].low) {
+    while (last < count && comparePrefixes(keys[last].prefix, keys[first].prefix) == 0) {
       ++last;
     }
     if (last - first > 1) std::sort(keys + first, keys + last, before);

@@ -39,3 +39,11 @@ inline TextPrefix textPrefix(std::string_view text) {
   return {text_prefix::bigEndian(bytes, size),
           text_prefix::bigEndian(bytes + std::min<std::size_t>(size, 8), size > 8 ? size - 8 : 0)};
 }
+
+// How two texts' prefixes order them: below zero if the first comes first, above zero if it
+// comes after, and zero on a tie, which only the rest of the texts can break.
+inline int comparePrefixes(const TextPrefix& a, const TextPrefix& b) {
+  if (a.high != b.high) return a.high < b.high ? -1 : 1;
+  if (a.low != b.low) return a.low < b.low ? -1 : 1;
+  return 0;
+}
