@@ -1,5 +1,6 @@
 #include "console/export_command.h"
 
+#include <iostream>
 #include <string>
 
 #include "console/console.h"
@@ -14,9 +15,11 @@ bool writePlaylistsToFile(Playlists& playlists, ExportFileSystem& files) {
     show("Error: Empty filename.\n");
     return false;
   }
+  ExportProcess process = runningProcess();
+  // An export onto standard output comes after everything shown so far.
+  process.writeOutStandardOutput = [] { std::cout.flush(); };
   bool toRegularFile = false;
-  const bool written =
-      exportPlaylists(playlists, filename, files, runningProcess(), &toRegularFile);
+  const bool written = exportPlaylists(playlists, filename, files, process, &toRegularFile);
   // A signal that stopped the export now ends the process, with the old file as it was. A
   // Ctrl-C at a terminal stopped it like any failure, and is taken here, so that the message
   // shows.

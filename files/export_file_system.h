@@ -20,15 +20,23 @@ class ExportFileSystem {
  public:
   virtual ~ExportFileSystem() = default;
 
-  // open(2) and openat(2); the descriptor is close-on-exec whatever `flags` say.
+  // open(2) and openat(2); the descriptor is close-on-exec whatever `flags` say. `folder` may
+  // be AT_FDCWD, and `name` then a whole path, wherever a call takes a folder and a name.
   virtual int open(const std::string& path, int flags, mode_t mode) = 0;
   virtual int openAt(int folder, const std::string& name, int flags, mode_t mode) = 0;
-  // fstat(2), lstat(2), and fstatat(2) in `folder` without following a symlink.
+  // The folder `path` names, opened for search only (O_PATH) where the system can, so that a
+  // folder its user may enter but not list can be worked in; elsewhere for reading. Such a
+  // descriptor answers no read, flag query nor sync: open "." in it for those.
+  virtual int openFolder(const std::string& path) = 0;
+  // fstat(2), and fstatat(2) in `folder` without following a symlink.
   virtual int status(int file, struct stat& status) = 0;
-  virtual int linkStatus(const std::string& path, struct stat& status) = 0;
   virtual int linkStatusAt(int folder, const std::string& name, struct stat& status) = 0;
-  // readlink(2) into `target`.
-  virtual int readLink(const std::string& path, std::string& target) = 0;
+  // readlinkat(2) into `target`.
+  virtual int readLinkAt(int folder, const std::string& name, std::string& target) = 0;
+  // The kernel's setting `name` (under /proc/sys, such as "fs/protected_symlinks") as a
+  // number: -ENOENT where this system has no such setting, another error where it cannot be
+  // read.
+  virtual int kernelSetting(const std::string& name) = 0;
 
   // read(2) and write(2): some bytes, at least one, or 0 at the end (read). A call that a
   // signal cuts short is tried again, unless the signal asks the process to end or abandon
@@ -57,8 +65,9 @@ class ExportFileSystem {
   // cannot be given them, or (-ENOSYS) if this system cannot read them.
   virtual int copyFlags(int from, int to) = 0;
   // Whether the folder takes no renames or removals (chattr +a or +i): 1 if so, 0 if not or
-  // where the file system has no such flags, minus the error number (-ENOSYS) if this system
-  // cannot tell.
+  // where the file system has no such flags, minus the error number if it cannot be told
+  // (-ENOSYS: this system never can; -EACCES: the folder may be searched but not read, and
+  // its file system does not say).
   virtual int folderIsAppendOnly(int folder) = 0;
 
   // An exclusive advisory lock on the file (flock(2), which only a close of every descriptor of
@@ -74,7 +83,8 @@ class ExportFileSystem {
   virtual int close(int file) = 0;
   // renameat(2) within one folder; with `noReplace`, fails with -EEXIST rather than replace a
   // file that is there (renameat2's RENAME_NOREPLACE, or link and unlink where that is
-  // missing). unlinkat(2).
+  // missing: an unlink that fails then takes the new name away again and fails the call, so
+  // that no file is left with two names). unlinkat(2).
   virtual int renameAt(int folder, const std::string& from, const std::string& to,
                        bool noReplace) = 0;
   virtual int removeAt(int folder, const std::string& name) = 0;
@@ -90,4 +100,12 @@ struct ExportProcess {
   std::uint64_t fileSizeLimit = UINT64_MAX;
   // A number no one can guess, for naming temporary files.
   std::function<std::uint64_t()> unpredictableNumber;
+  // Whom the kernel judges the process to be (geteuid(2)), for its rules on shared folders.
+  uid_t effectiveUser = 0;
+  // The process's standard input and output. An export onto the output goes through that
+  // descriptor itself, after `writeOutStandardOutput` has written out whatever the program
+  // holds for it still, so that the export stands where it was asked for.
+  int standardInput = 0;
+  int standardOutput = 1;
+  std::function<void()> writeOutStandardOutput = [] {};
 };

@@ -10,23 +10,6 @@ std::string folderOf(const std::string& path) {
 
 std::string baseOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-int followLinks(ExportFileSystem& files, std::string& path) {
-  constexpr int kMostLinks = 40;  // as the kernel allows
-  for (int links = 0;; ++links) {
-    struct stat link {};
-    const int seen = files.linkStatus(path, link);
-    if (seen == -ENOENT || (seen == 0 && !S_ISLNK(link.st_mode))) return 0;
-    if (seen < 0) return seen;
-    if (links == kMostLinks) return -ELOOP;
-    std::string target;
-    const int answer = files.readLink(path, target);
-    if (answer < 0) return answer;
-    if (target.empty()) return -ENOENT;  // as the kernel finds an empty link
-    if (target[0] != '/') target.insert(0, folderOf(path) + '/');
-    path.swap(target);
-  }
-}
-
 bool sameFile(const struct stat& one, const struct stat& other) {
   return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }

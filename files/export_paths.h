@@ -4,20 +4,12 @@
 
 #include <string>
 
-#include "files/export_file_system.h"
-
 // What the export works out about names and files before it touches any.
 
 // The folder of `path`: "." for a name without a slash, "/" for a name right under the root.
 std::string folderOf(const std::string& path);
 // What follows the last slash of `path`, or all of it.
 std::string baseOf(const std::string& path);
-
-// Follows `path` through its symlinks as the kernel does when it opens the name (a relative
-// target from the link's own folder, 40 links at most), until it names no symlink or nothing
-// at all: that name is left in `path`. Minus the error number if a link cannot be read or
-// more than 40 lead on.
-int followLinks(ExportFileSystem& files, std::string& path);
 
 // Whether the two describe one and the same file.
 bool sameFile(const struct stat& one, const struct stat& other);

@@ -11,13 +11,15 @@
 #include <vector>
 
 #include "files/export_paths.h"
+#include "files/export_target.h"
 #include "files/file_sink.h"
 #include "files/temporary_file.h"
 
-// Four ways, chosen by what the name leads to (writeExport, at the end): a device or FIFO is
-// written where it is; a new name gets a temporary file renamed into place; an existing file
-// with one name is replaced the same way; and a file that cannot be replaced is rewritten in
-// place, its old content held to be put back.
+// Five ways, chosen by what the name leads to (writeExport, at the end): the program's own
+// standard output is written through its descriptor; a device or FIFO is written where it is;
+// a new name gets a temporary file renamed into place; an existing file with one name is
+// replaced the same way; and a file that cannot be replaced is rewritten in place, its old
+// content held to be put back.
 
 namespace {
 
@@ -83,14 +85,42 @@ bool writeOther(const ExportContent& content, ExportFileSystem& files, Descripto
   return file.close() >= 0 && written;
 }
 
+// The program's own standard output, by whatever name: after what the program has written
+// there so far, through that very descriptor from where it stands, so that nothing is
+// replaced and the export shows where it was asked for.
+bool writeToStandardOutput(const ExportContent& content, ExportFileSystem& files,
+                           const ExportProcess& process) {
+  process.writeOutStandardOutput();
+  return writeAll(content, files, process.standardOutput, process);
+}
+
+// Syncs the target's folder, so that a name put in place stays there; a folder that may be
+// searched but not read cannot be synced, and the file holds the export all the same.
+void syncFolder(ExportFileSystem& files, const ExportTarget& target) {
+  if (target.byName) return;
+  const int opened = files.openAt(target.at, ".", O_RDONLY | O_DIRECTORY, 0);
+  if (opened < 0) return;
+  const Descriptor readable(files, opened);
+  files.sync(readable.get());
+}
+
+// Whether the target's folder is known to take renames and removals: 0 if so, 1 if it is
+// append-only, minus the error number where it cannot be told (a folder worked in by name
+// cannot be asked).
+int appendOnlyFolder(ExportFileSystem& files, const ExportTarget& target) {
+  return target.byName ? -ENOSYS : files.folderIsAppendOnly(target.at);
+}
+
 // ---- A new file ----
 
 // In a folder that lets files be made but never renamed nor removed (chattr +a), a temporary
-// file could only be left behind: the new file is made under its own name, and emptied again
-// if it cannot be written whole.
-bool writeNewInAppendOnlyFolder(const ExportContent& content, int folder, const std::string& base,
-                                ExportFileSystem& files, const ExportProcess& process) {
-  const int made = files.openAt(folder, base, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
+// file could only be left behind, and where that cannot be told it might be: the new file is
+// made under its own name, and emptied again, and removed where the folder allows, if it
+// cannot be written whole.
+bool writeUnderItsOwnName(const ExportContent& content, const ExportTarget& target,
+                          ExportFileSystem& files, const ExportProcess& process) {
+  const int made =
+      files.openAt(target.at, target.name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
   if (made < 0) return false;
   Descriptor file(files, made);
   bool written = false;
@@ -101,38 +131,32 @@ bool writeNewInAppendOnlyFolder(const ExportContent& content, int folder, const 
     files.truncate(file.get(), 0);
     throw;
   }
-  if (written && file.close() >= 0) return true;
+  if (written && file.close() >= 0) {
+    syncFolder(files, target);
+    return true;
+  }
   if (file.get() >= 0) files.truncate(file.get(), 0);
-  files.removeAt(folder, base);  // where the folder allows it after all
+  files.removeAt(target.at, target.name);  // where the folder allows it after all
   return false;
 }
 
 // A name that is not there yet, or a symlink that leads to no file: the file it names is made
 // as a temporary file beside it and put in place only if the name is still free. It gets what
 // any new file in its folder gets (the umask and a default ACL apply).
-bool writeNewFile(const ExportContent& content, const std::string& filename,
-                  ExportFileSystem& files, const ExportProcess& process) {
-  std::string path = filename;
-  if (followLinks(files, path) < 0) return false;
-  const std::string base = baseOf(path);
-  if (base.empty()) return false;
-  const int opened = files.open(folderOf(path), O_RDONLY | O_DIRECTORY, 0);
-  if (opened < 0) return false;
-  const Descriptor folder(files, opened);
-  // (A folder that cannot be told to be append-only is taken not to be: a new file keeps
-  // nothing of an old one.)
-  if (files.folderIsAppendOnly(folder.get()) > 0) {
-    return writeNewInAppendOnlyFolder(content, folder.get(), base, files, process);
+bool writeNewFile(const ExportContent& content, const ExportTarget& target, ExportFileSystem& files,
+                  const ExportProcess& process) {
+  if (appendOnlyFolder(files, target) != 0) {
+    return writeUnderItsOwnName(content, target, files, process);
   }
-  TemporaryFile temporary(files, folder.get());
-  if (temporary.create(base, 0666, process.unpredictableNumber) < 0) return false;
+  TemporaryFile temporary(files, target.at);
+  if (temporary.create(target.name, 0666, process.unpredictableNumber) < 0) return false;
   if (!writeAll(content, files, temporary.get(), process) || files.sync(temporary.get()) < 0 ||
       temporary.close() < 0 || process.stopRequested() ||
-      files.renameAt(folder.get(), temporary.path(), base, true) < 0) {
+      files.renameAt(target.at, temporary.path(), target.name, true) < 0) {
     return false;
   }
   temporary.markPlaced();
-  files.sync(folder.get());
+  syncFolder(files, target);
   return true;
 }
 
@@ -192,23 +216,23 @@ enum class Replacement {
   kRenameRefused,  // the same, with the temporary file finished and closed: rewritten from it
 };
 
-// Replaces the regular file `base` in `folder`, opened as `old` and found to be `status`, with
-// `temporary`, written in that folder and renamed over it: the old file stays whole until the
+// Replaces the target's regular file, opened as `old` and found to be `status`, with
+// `temporary`, written in its folder and renamed over it: the old file stays whole until the
 // new one is complete and on the disk, and keeps it on any failure. Not possible when the new
 // file could not be the old one in every respect (owner, group, attributes, none that the old
 // one lacks, file flags), the folder takes no new file or no rename, or the disk (or the quota)
 // has no room for the new file beside the old. The caller sees to it that the file has just
 // the one name.
-Replacement replaceFile(const ExportContent& content, int folder, const std::string& base,
+Replacement replaceFile(const ExportContent& content, const ExportTarget& target,
                         const struct stat& status, int old, ExportFileSystem& files,
                         const ExportProcess& process, TemporaryFile& temporary) {
   // A temporary file there could be made but never renamed nor removed; a folder that cannot
   // be told to be otherwise is taken to be so.
-  if (files.folderIsAppendOnly(folder) != 0) return Replacement::kNotPossible;
+  if (appendOnlyFolder(files, target) != 0) return Replacement::kNotPossible;
   std::vector<Attribute> attributes;
   if (!readAttributes(files, old, attributes)) return Replacement::kNotPossible;
 
-  if (temporary.create(base, 0600, process.unpredictableNumber) < 0) {
+  if (temporary.create(target.name, 0600, process.unpredictableNumber) < 0) {
     return Replacement::kNotPossible;
   }
   const struct stat& made = temporary.status();
@@ -239,13 +263,13 @@ Replacement replaceFile(const ExportContent& content, int folder, const std::str
     return failed(error);
   }
   if (process.stopRequested()) return Replacement::kFailed;
-  const int renamed = files.renameAt(folder, temporary.path(), base, false);
+  const int renamed = files.renameAt(target.at, temporary.path(), target.name, false);
   if (renamed < 0) {
     return renameRefused(renamed) ? Replacement::kRenameRefused : Replacement::kFailed;
   }
   temporary.markPlaced();
   // The file already holds the new export; a folder that cannot be synced changes nothing.
-  files.sync(folder);
+  syncFolder(files, target);
   return Replacement::kWritten;
 }
 
@@ -288,14 +312,14 @@ bool holdOldContent(ExportFileSystem& files, int file, std::uint64_t expected,
 // The old content is held first, room for the new one is reserved where the file system can,
 // and on any failure the old content is written back; a file whose old content could not be
 // written back whole (more than memory holds, or beyond the file-size limit) is refused and
-// never touched. Every step that can fail comes before an old tail is cut off. The file is
-// `base` in `folder`, found to be `status`; it is opened there again, never through a
-// symlink, and checked to be the same file. `first` is the descriptor the name was first
+// never touched. Every step that can fail comes before an old tail is cut off. The file is the
+// target's, found to be `status`; it is opened there again, never through a symlink, and
+// checked to be the same file. `first` is the descriptor the name was first
 // opened with; it is closed on the way.
-bool rewriteInPlace(const ExportContent& content, int folder, const std::string& base,
+bool rewriteInPlace(const ExportContent& content, const ExportTarget& target,
                     const struct stat& status, Descriptor& first, ExportFileSystem& files,
                     const ExportProcess& process) {
-  const int opened = files.openAt(folder, base, O_RDWR | O_NOCTTY | O_NOFOLLOW, 0);
+  const int opened = files.openAt(target.at, target.name, O_RDWR | O_NOCTTY | O_NOFOLLOW, 0);
   if (opened < 0) return false;  // it cannot be read back: then it is not touched
   Descriptor file(files, opened);
   struct stat again {};
@@ -350,7 +374,7 @@ bool rewriteInPlace(const ExportContent& content, int folder, const std::string&
   }
   if (file.close() >= 0) return true;
   // The close said the data may not have made it: the old content goes back under the name.
-  const int reopened = files.openAt(folder, base, O_WRONLY | O_NOCTTY | O_NOFOLLOW, 0);
+  const int reopened = files.openAt(target.at, target.name, O_WRONLY | O_NOCTTY | O_NOFOLLOW, 0);
   if (reopened >= 0) {
     Descriptor retry(files, reopened);
     if (files.status(retry.get(), again) >= 0 && sameFile(status, again)) {
@@ -362,25 +386,25 @@ bool rewriteInPlace(const ExportContent& content, int folder, const std::string&
 
 // A file with one name: replaced where it can be, else rewritten in place, from the
 // replacement's finished temporary file where the rename alone turned it back.
-bool writeExistingFile(const ExportContent& content, int folder, const std::string& base,
+bool writeExistingFile(const ExportContent& content, const ExportTarget& target,
                        const struct stat& status, Descriptor& file, ExportFileSystem& files,
                        const ExportProcess& process) {
-  TemporaryFile temporary(files, folder);
+  TemporaryFile temporary(files, target.at);
   const Replacement replaced =
-      replaceFile(content, folder, base, status, file.get(), files, process, temporary);
+      replaceFile(content, target, status, file.get(), files, process, temporary);
   if (replaced == Replacement::kWritten) return true;
   if (replaced == Replacement::kFailed) return false;
   if (replaced == Replacement::kRenameRefused) {
     const int reopened = temporary.reopen(O_RDONLY | O_NOCTTY | O_NOFOLLOW);
     if (reopened >= 0) {
       const Descriptor copy(files, reopened);
-      return rewriteInPlace(WrittenCopy(files, copy.get(), content.length()), folder, base, status,
-                            file, files, process);
+      return rewriteInPlace(WrittenCopy(files, copy.get(), content.length()), target, status, file,
+                            files, process);
     }
   }
   // What the temporary file holds (a part, on a full disk) makes room first.
   temporary.discard();
-  return rewriteInPlace(content, folder, base, status, file, files, process);
+  return rewriteInPlace(content, target, status, file, files, process);
 }
 
 }  // namespace
@@ -393,37 +417,49 @@ bool writeExport(const ExportContent& content, const std::string& filename, Expo
   // A NUL byte cannot be part of a file name; opening the name cut short at it would write to
   // a file the user never named.
   if (filename.find('\0') != std::string::npos) return false;
-  // The name is opened once and what it leads to is judged from that descriptor. Non-blocking,
-  // so that a FIFO nobody reads fails at once instead of waiting for a reader.
+  // The name is opened once, by the kernel, and what it leads to is judged from that
+  // descriptor. Non-blocking, so that a FIFO nobody reads fails at once instead of waiting
+  // for a reader.
   const int opened = files.open(filename, O_WRONLY | O_NONBLOCK | O_NOCTTY, 0);
+  ExportTarget target(files);
   if (opened == -ENOENT) {
+    // Free a moment ago: it must still be free where it finally leads.
+    if (findExportTarget(files, process, filename, target) < 0 || target.exists) return false;
     *toRegularFile = true;
-    return writeNewFile(content, filename, files, process);
+    return writeNewFile(content, target, files, process);
   }
   if (opened < 0) return false;
   Descriptor file(files, opened);
   struct stat status {};
   if (files.status(file.get(), status) < 0) return false;
-  if (!S_ISREG(status.st_mode)) return writeOther(content, files, file, process);
-  *toRegularFile = true;
 
-  // The file itself: for a symlink, the one it finally leads to.
-  std::string path = filename;
-  if (followLinks(files, path) < 0) return false;
-  // Its folder is opened once, and all that follows happens in it: the name is checked there
-  // to be the file opened, so that a folder swapped for another meanwhile (a symlink to a
-  // folder its owner may not write, say) is never written into.
-  const std::string base = baseOf(path);
-  const int openedFolder = files.open(folderOf(path), O_RDONLY | O_DIRECTORY, 0);
-  if (openedFolder < 0) return false;
-  const Descriptor folder(files, openedFolder);
-  struct stat link {};
-  if (files.linkStatusAt(folder.get(), base, link) < 0 || !S_ISREG(link.st_mode) ||
-      !sameFile(link, status)) {
+  // What the program reads its commands from is never written over; its own output, by any
+  // name, is written through its descriptor.
+  struct stat standard {};
+  if ((S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode)) &&
+      files.status(process.standardInput, standard) >= 0 && sameFile(standard, status)) {
     return false;
   }
-  if (status.st_nlink == 1) {
-    return writeExistingFile(content, folder.get(), base, status, file, files, process);
+  if (files.status(process.standardOutput, standard) >= 0 && sameFile(standard, status)) {
+    file.close();
+    return writeToStandardOutput(content, files, process);
   }
-  return rewriteInPlace(content, folder.get(), base, status, file, files, process);
+  if (!S_ISREG(status.st_mode) && !S_ISFIFO(status.st_mode)) {
+    return writeOther(content, files, file, process);
+  }
+
+  // A file in a folder: that folder is opened once, and all that follows happens in it. The
+  // name is checked there to be the file opened, so that a folder swapped for another
+  // meanwhile (a symlink to a folder its owner may not write, say) is never written into, and
+  // the file must be one the kernel's rule for shared folders lets this process write.
+  if (findExportTarget(files, process, filename, target) < 0 || !target.exists ||
+      !sameFile(target.status, status) || !mayWriteExisting(files, process, target)) {
+    return false;
+  }
+  if (S_ISFIFO(status.st_mode)) return writeOther(content, files, file, process);
+  *toRegularFile = true;
+  if (status.st_nlink == 1) {
+    return writeExistingFile(content, target, status, file, files, process);
+  }
+  return rewriteInPlace(content, target, status, file, files, process);
 }

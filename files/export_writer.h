@@ -18,10 +18,13 @@ class ExportContent {
 };
 
 // Writes `content` to the file `filename` names, through `files`; false if it could not be
-// written whole. The name is opened once, following symlinks, and what it leads to decides the way.
-// An existing file's folder (for a symlink, the folder of its final target) is opened once too,
-// and the file is found in it again before anything is made there; everything after happens
-// in that folder, so a folder swapped for another meanwhile is never written into:
+// written whole. The name is opened once by the kernel, and what it leads to decides the way.
+// A file's folder (for a symlink, the folder of its final target) is opened once too, by its
+// path, and the file is found in it again before anything is made there; everything after
+// happens in that folder, so a folder swapped for another meanwhile is never written into. The
+// links the program follows itself to find that folder, and the file it writes there, must
+// pass the kernel's rules for shared folders (files/export_target.h): where they refuse, so
+// does the export, with nothing made anywhere.
 //
 // - An existing regular file ends up holding exactly the new export and keeps its owner,
 //   group, mode (less set-user-ID, and less set-group-ID where the group may execute: what a
@@ -30,19 +33,26 @@ class ExportContent {
 //   new file can be the old one in every respect, it is written as
 //   "<name>.unfinished-export-XXXXXX" beside it, synced and renamed over it, so that even a kill
 //   leaves the old file whole. Otherwise (more than one name, an owner or attribute that cannot be
-//   given to a new file, a folder that takes no new file or rename) the old content is held in
-//   memory, the new one written over it and the old one written back if anything fails; a file that
-//   cannot be read back is refused. A replacement that the rename or a full disk turns back is
-//   rewritten in place too: from its finished temporary file where there is one.
+//   given to a new file, a folder that takes no new file or rename, or one worked in by name)
+//   the old content is held in memory, the new one written over it and the old one written
+//   back if anything fails; a file that cannot be read back is refused. A replacement that the
+//   rename or a full disk turns back is rewritten in place too: from its finished temporary
+//   file where there is one.
 // - A missing name, or a symlink to no file, gets a new file with what any new file there
-//   gets, put in place only once complete and only if the name is still free.
+//   gets, put in place only once complete and only if the name is still free. Where the folder
+//   is append-only, or that cannot be told, it is made under its own name instead (never
+//   replacing a file), and emptied again, and removed where the folder allows, if the export
+//   fails.
 // - A device, a FIFO or a terminal is written where it is; a FIFO nobody reads fails at once.
+// - The process's standard output, by any name (/dev/stdout, its file's own name, ...), is
+//   written through its own descriptor from where it stands, after what the program holds
+//   for it; what standard input reads from, a file or a pipe, is refused.
 //
 // A name holding a NUL byte is refused: no file could have it. When `process` says a stop is
 // requested (a signal that asks the process to end), the export stops and puts everything
 // back; the caller then lets the signal end the process. When memory runs out, std::bad_alloc comes
 // out with nothing changed. `toRegularFile`, where given, tells whether the name led to a regular
-// file, new or old, which keeps what is written there; a device, a FIFO or a terminal may keep
-// nothing.
+// file, new or old, which keeps what is written there; a device, a FIFO, a terminal or the
+// program's own output may keep nothing.
 bool writeExport(const ExportContent& content, const std::string& filename, ExportFileSystem& files,
                  const ExportProcess& process, bool* toRegularFile = nullptr);

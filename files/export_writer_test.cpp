@@ -134,7 +134,7 @@ class FaultyFileSystem : public PosixFileSystem {
   bool cannotReserve = false;  // the file system reserves nothing (copy-on-write)
   long long claimedSize = -1;  // the size every regular file claims to have; -1: its own
   std::uint64_t sizeLimit = ~std::uint64_t{0};  // RLIMIT_FSIZE as the export is told it
-  std::function<void()> beforeFolderOpen;       // runs just before a folder is opened by name
+  std::function<void()> beforeFolderOpen;       // runs once, before the next folder is opened
   bool appendOnlyFolder = false;   // folders take new files but no rename nor removal (chattr +a)
   bool noAttributes = false;       // the file system has no extended attributes (ENOTSUP)
   std::string cannotTell;          // the call that answers ENOSYS: this system cannot ask it
@@ -147,13 +147,24 @@ class FaultyFileSystem : public PosixFileSystem {
 
   int open(const std::string& path, int flags, mode_t mode) override {
     const int error = step("open");
-    if (error != 0) return error;
-    if ((flags & O_DIRECTORY) != 0 && beforeFolderOpen) beforeFolderOpen();
-    return track(PosixFileSystem::open(path, flags, mode), (flags & O_DIRECTORY) != 0);
+    return error != 0 ? error
+                      : track(PosixFileSystem::open(path, flags, mode), (flags & O_DIRECTORY) != 0);
   }
   int openAt(int folder, const std::string& name, int flags, mode_t mode) override {
     const int error = step("openAt");
-    return error != 0 ? error : track(PosixFileSystem::openAt(folder, name, flags, mode), false);
+    return error != 0 ? error
+                      : track(PosixFileSystem::openAt(folder, name, flags, mode),
+                              (flags & O_DIRECTORY) != 0);
+  }
+  int openFolder(const std::string& path) override {
+    const int error = step("openFolder");
+    if (error != 0) return error;
+    if (beforeFolderOpen) {
+      const std::function<void()> once = std::move(beforeFolderOpen);
+      beforeFolderOpen = nullptr;
+      once();
+    }
+    return track(PosixFileSystem::openFolder(path), true);
   }
   int status(int file, struct stat& status) override {
     const int error = step("status");
@@ -162,10 +173,6 @@ class FaultyFileSystem : public PosixFileSystem {
     if (got == 0 && claimedSize >= 0 && S_ISREG(status.st_mode)) status.st_size = claimedSize;
     return got;
   }
-  int linkStatus(const std::string& path, struct stat& status) override {
-    const int error = step("linkStatus");
-    return error != 0 ? error : PosixFileSystem::linkStatus(path, status);
-  }
   int linkStatusAt(int folder, const std::string& name, struct stat& status) override {
     const int error = step("linkStatusAt");
     if (error != 0) return error;
@@ -173,9 +180,13 @@ class FaultyFileSystem : public PosixFileSystem {
     if (otherDevice) ++status.st_dev;  // the same inode number, on another device
     return got;
   }
-  int readLink(const std::string& path, std::string& target) override {
-    const int error = step("readLink");
-    return error != 0 ? error : PosixFileSystem::readLink(path, target);
+  int readLinkAt(int folder, const std::string& name, std::string& target) override {
+    const int error = step("readLinkAt");
+    return error != 0 ? error : PosixFileSystem::readLinkAt(folder, name, target);
+  }
+  int kernelSetting(const std::string& name) override {
+    const int error = step("kernelSetting");
+    return error != 0 ? error : PosixFileSystem::kernelSetting(name);
   }
   long read(int file, char* data, std::size_t size) override {
     const int error = step("read");
@@ -489,6 +500,16 @@ class ExportTest : public testing::Test {
   std::string before;
 };
 
+// Whether this build can tell that a folder here is not append-only (the POSIX-only build
+// cannot, and makes every new file under its own name).
+bool tellsAppendOnlyFolders() {
+  PosixFileSystem files;
+  const int folder = files.openFolder(".");
+  const int told = folder >= 0 ? files.folderIsAppendOnly(folder) : folder;
+  if (folder >= 0) files.close(folder);
+  return told >= 0;
+}
+
 FaultyFileSystem faultyFor(Way way) {
   FaultyFileSystem files;
   files.cannotReserve = way == Way::kInPlaceWithoutReservation;
@@ -666,12 +687,12 @@ TEST_F(ExportTest, ALinkThatLeadsOnForeverIsGivenUp) {
     lay(way);
     class Endless : public FaultyFileSystem {
      public:
-      int linkStatus(const std::string&, struct stat& status) override {
+      int linkStatusAt(int, const std::string&, struct stat& status) override {
         status = {};
         status.st_mode = S_IFLNK | 0777;
         return 0;
       }
-      int readLink(const std::string&, std::string& target) override {
+      int readLinkAt(int, const std::string&, std::string& target) override {
         ++followed;
         target = "on";
         return 0;
@@ -965,7 +986,9 @@ TEST_F(ExportTest, NoAttributesAtAllIsNoReasonToWriteInPlace) {
 
 // A system that cannot read what a replacement would have to keep (attributes and the ACL,
 // file flags, whether the folder is append-only) rewrites an existing file in place, with all
-// of it kept; a new file, which keeps nothing, is still made whole and renamed into place.
+// of it kept; a new file, which keeps nothing, is still made whole and renamed into place,
+// but for a folder that may be append-only, where it is made under its own name so that no
+// temporary file can be left there with a second name.
 TEST_F(ExportTest, WhatCannotBeReadIsKeptByWritingInPlace) {
   fill(4);
   for (const char* call : {"listAttributes", "copyFlags", "folderIsAppendOnly"}) {
@@ -978,7 +1001,9 @@ TEST_F(ExportTest, WhatCannotBeReadIsKeptByWritingInPlace) {
       expectPromiseKept(way, true, files);
       const bool renamed =
           std::find(files.trace.begin(), files.trace.end(), "renameAt") != files.trace.end();
-      EXPECT_EQ(way == Way::kNewFile, renamed);
+      EXPECT_EQ(way == Way::kNewFile && std::string(call) != "folderIsAppendOnly" &&
+                    tellsAppendOnlyFolders(),
+                renamed);
     }
   }
 }
@@ -1219,14 +1244,22 @@ TEST_F(ExportTest, NamesUpToTheLongestPathAreWritten) {
   EXPECT_EQ(expected, readFile(name));
   EXPECT_EQ(name.substr(path.size()) + " ", namesIn(path));
 
-  // The file's whole path from the root is longer than any path may be: a symlink to it
-  // cannot be worked out, and is neither followed blindly nor replaced by a file.
+  // The file's whole path from the root is longer than any path may be: a symlink to it,
+  // taken from the link's own folder as the kernel takes it, still leads there.
   ASSERT_GT(std::filesystem::absolute(name).string().size(), 4096U);
   std::filesystem::create_symlink(name, "long link");
   fill(2);
-  EXPECT_FALSE(exportPlaylists(playlists, "long link", files, runningProcess()));
-  EXPECT_TRUE(std::filesystem::is_symlink("long link"));
+  EXPECT_TRUE(exportPlaylists(playlists, "long link", files, runningProcess()));
+  EXPECT_EQ(expected, readFile(name));
+  // A link whose target, joined to the link's folder, is longer than any path may be cannot
+  // be worked out: it is neither followed blindly nor replaced by a file.
+  const std::string lastFolder = path.substr(path.size() - 251, 250);
+  const std::string up = path + "up";
+  std::filesystem::create_symlink("././../" + lastFolder + "/" + name.substr(path.size()), up);
   fill(4);
+  EXPECT_FALSE(exportPlaylists(playlists, up, files, runningProcess()));
+  EXPECT_TRUE(std::filesystem::is_symlink(up));
+  fill(2);
   EXPECT_EQ(expected, readFile(name));
 }
 
@@ -1236,10 +1269,9 @@ TEST_F(ExportTest, ANameRightUnderTheRootHasTheRootAsItsFolder) {
   fill(4);
   class FolderRecording : public PosixFileSystem {
    public:
-    int open(const std::string& path, int flags, mode_t mode) override {
-      if ((flags & O_DIRECTORY) == 0) return PosixFileSystem::open(path, flags, mode);
+    int openFolder(const std::string& path) override {
       folders.push_back(path);
-      return -EACCES;
+      return -EPERM;
     }
     std::vector<std::string> folders;
   } files;

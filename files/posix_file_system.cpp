@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #if CATALOGUE_HAVE_FLOCK
 #include <sys/file.h>
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -66,12 +68,17 @@ int PosixFileSystem::openAt(int folder, const std::string& name, int flags, mode
       untilDone([&] { return ::openat(folder, name.c_str(), flags | O_CLOEXEC, mode); }));
 }
 
-int PosixFileSystem::status(int file, struct stat& status) {
-  return result(::fstat(file, &status));
+int PosixFileSystem::openFolder(const std::string& path) {
+#if CATALOGUE_HAVE_O_PATH
+  constexpr int kSearchOnly = O_PATH;
+#else
+  constexpr int kSearchOnly = O_RDONLY;  // the caller works by name where this is refused
+#endif
+  return open(path, kSearchOnly | O_DIRECTORY, 0);
 }
 
-int PosixFileSystem::linkStatus(const std::string& path, struct stat& status) {
-  return result(::lstat(path.c_str(), &status));
+int PosixFileSystem::status(int file, struct stat& status) {
+  return result(::fstat(file, &status));
 }
 
 int PosixFileSystem::linkStatusAt(int folder, const std::string& name, struct stat& status) {
@@ -80,9 +87,9 @@ int PosixFileSystem::linkStatusAt(int folder, const std::string& name, struct st
 
 // First into a buffer of PATH_MAX bytes, which holds any target a link can have here and lets
 // the checked variant watch its end; a longer one, where a system allows it, into more room.
-int PosixFileSystem::readLink(const std::string& path, std::string& target) {
+int PosixFileSystem::readLinkAt(int folder, const std::string& name, std::string& target) {
   char first[PATH_MAX];
-  const ssize_t got = ::readlink(path.c_str(), first, sizeof first);
+  const ssize_t got = ::readlinkat(folder, name.c_str(), first, sizeof first);
   if (got < 0) return -errno;
   // All of it, or it would have filled the room.
   if (static_cast<std::size_t>(got) < sizeof first) {
@@ -91,13 +98,28 @@ int PosixFileSystem::readLink(const std::string& path, std::string& target) {
   }
   for (std::size_t size = 2 * sizeof first;; size *= 2) {
     target.resize(size);
-    const ssize_t longer = ::readlink(path.c_str(), target.data(), size);
+    const ssize_t longer = ::readlinkat(folder, name.c_str(), target.data(), size);
     if (longer < 0) return -errno;
     if (static_cast<std::size_t>(longer) < size) {
       target.resize(static_cast<std::size_t>(longer));
       return 0;
     }
   }
+}
+
+int PosixFileSystem::kernelSetting(const std::string& name) {
+  const int file = open("/proc/sys/" + name, O_RDONLY | O_NOCTTY, 0);
+  if (file < 0) return file;
+  char text[32];
+  const long got = read(file, text, sizeof text - 1);
+  ::close(file);
+  if (got < 0) return static_cast<int>(got);
+  text[got] = '\0';
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || errno != 0 || value < 0 || value > INT_MAX) return -EINVAL;
+  return static_cast<int>(value);
 }
 
 long PosixFileSystem::read(int file, char* data, std::size_t size) {
@@ -179,9 +201,25 @@ int PosixFileSystem::copyFlags(int from, int to) {
 }
 
 int PosixFileSystem::folderIsAppendOnly(int folder) {
+  constexpr unsigned kEither = FS_APPEND_FL | FS_IMMUTABLE_FL;
+#if CATALOGUE_HAVE_STATX
+  // The file system says so itself where it reports these attributes, to any descriptor.
+  constexpr std::uint64_t kBoth = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+  struct statx seen {};
+  if (::statx(folder, "", AT_EMPTY_PATH, 0, &seen) == 0 &&
+      (seen.stx_attributes_mask & kBoth) == kBoth) {
+    return (seen.stx_attributes & kBoth) != 0 ? 1 : 0;
+  }
+#endif
+  // A descriptor for search only answers no flag query: the folder is opened for reading.
+  const int readable = static_cast<int>(
+      untilDone([&] { return ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  if (readable < 0) return readable;
   int flags = 0;
-  if (::ioctl(folder, FS_IOC_GETFLAGS, &flags) != 0) return 0;  // no such flags here
-  return (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0 ? 1 : 0;
+  const bool answered = ::ioctl(readable, FS_IOC_GETFLAGS, &flags) == 0;
+  ::close(readable);
+  if (!answered) return 0;  // no such flags here
+  return (static_cast<unsigned>(flags) & kEither) != 0 ? 1 : 0;
 }
 #else
 // Flags this program cannot read may still be there: neither can be told.
@@ -224,9 +262,13 @@ int PosixFileSystem::renameAt(int folder, const std::string& from, const std::st
   if (errno != EINVAL && errno != ENOSYS) return -errno;
 #endif
   // A file system without RENAME_NOREPLACE: a link fails just the same when the name is taken.
+  // The caller comes here only in a folder known to let names go; should the old one stay
+  // after all, the new one goes again, and no file is left with two names.
   if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0) return -errno;
-  ::unlinkat(folder, from.c_str(), 0);
-  return 0;
+  if (::unlinkat(folder, from.c_str(), 0) == 0) return 0;
+  const int error = -errno;
+  ::unlinkat(folder, to.c_str(), 0);
+  return error;
 }
 
 int PosixFileSystem::removeAt(int folder, const std::string& name) {
@@ -242,5 +284,6 @@ ExportProcess runningProcess() {
     process.fileSizeLimit = limit.rlim_cur;
   }
   process.unpredictableNumber = unpredictableNumber;
+  process.effectiveUser = ::geteuid();
   return process;
 }

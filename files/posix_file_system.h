@@ -7,10 +7,11 @@ class PosixFileSystem : public ExportFileSystem {
  public:
   int open(const std::string& path, int flags, mode_t mode) override;
   int openAt(int folder, const std::string& name, int flags, mode_t mode) override;
+  int openFolder(const std::string& path) override;
   int status(int file, struct stat& status) override;
-  int linkStatus(const std::string& path, struct stat& status) override;
   int linkStatusAt(int folder, const std::string& name, struct stat& status) override;
-  int readLink(const std::string& path, std::string& target) override;
+  int readLinkAt(int folder, const std::string& name, std::string& target) override;
+  int kernelSetting(const std::string& name) override;
   long read(int file, char* data, std::size_t size) override;
   long write(int file, const char* data, std::size_t size) override;
   int seekToStart(int file) override;
@@ -33,5 +34,6 @@ class PosixFileSystem : public ExportFileSystem {
 };
 
 // The process this program runs in: a signal that ends it or a Ctrl-C at a terminal
-// (platform/signals.h), its RLIMIT_FSIZE as it stands now, and platform/random.h's numbers.
+// (platform/signals.h), its RLIMIT_FSIZE as it stands now, platform/random.h's numbers, its
+// effective user, and descriptors 0 and 1 (whose buffered output the caller sees to).
 ExportProcess runningProcess();

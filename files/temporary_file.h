@@ -20,7 +20,11 @@ class Descriptor {
   }
 
   int get() const { return handle; }
-  void reset(int opened) { handle = opened; }
+  // Holds `opened` from now on, the one held before closed.
+  void reset(int opened) {
+    if (handle >= 0) files.close(handle);
+    handle = opened;
+  }
   // Closes it now; the answer tells whether what was written made it.
   int close() {
     const int closing = handle;

@@ -29,18 +29,17 @@ class DiscardingBuffer : public std::streambuf {
 // kept nowhere.
 class NowhereFileSystem : public ExportFileSystem {
  public:
-  int open(const std::string&, int flags, mode_t) override {
-    return (flags & O_DIRECTORY) != 0 ? kFolder : -ENOENT;
-  }
+  int open(const std::string&, int, mode_t) override { return -ENOENT; }
   int openAt(int, const std::string&, int, mode_t) override { return kFile; }
+  int openFolder(const std::string&) override { return kFolder; }
   int status(int, struct stat& status) override {
     status = {};
     status.st_mode = S_IFREG | 0644;
     return 0;
   }
-  int linkStatus(const std::string&, struct stat&) override { return -ENOENT; }
   int linkStatusAt(int, const std::string&, struct stat&) override { return -ENOENT; }
-  int readLink(const std::string&, std::string&) override { return -EINVAL; }
+  int readLinkAt(int, const std::string&, std::string&) override { return -EINVAL; }
+  int kernelSetting(const std::string&) override { return -ENOENT; }
   long read(int, char*, std::size_t) override { return 0; }
   long write(int, const char*, std::size_t size) override { return static_cast<long>(size); }
   int seekToStart(int) override { return 0; }

@@ -1,0 +1,90 @@
+#include "files/export_target.h"
+
+#include <cerrno>
+
+#include "files/export_paths.h"
+
+namespace {
+
+// The kernel's setting `name`, read now: where it cannot be read, `strictest`; where the
+// system has no such setting, no rule (0).
+int settingOf(ExportFileSystem& files, const char* name, int strictest) {
+  const int value = files.kernelSetting(name);
+  if (value >= 0) return value;
+  return value == -ENOENT ? 0 : strictest;
+}
+
+bool sticky(const struct stat& folder) { return (folder.st_mode & S_ISVTX) != 0; }
+
+// Whether the kernel would follow the symlink `link` in `folder` for `user`.
+bool kernelFollows(ExportFileSystem& files, const struct stat& folder, const struct stat& link,
+                   uid_t user) {
+  if (link.st_uid == user || link.st_uid == folder.st_uid) return true;
+  if (!sticky(folder) || (folder.st_mode & S_IWOTH) == 0) return true;
+  return settingOf(files, "fs/protected_symlinks", 1) == 0;
+}
+
+// The folder that holds `path`, opened into `target` with its status; worked in by name when
+// it cannot be opened but can be looked at.
+int openFolderOf(ExportFileSystem& files, const std::string& path, ExportTarget& target) {
+  const std::string folder = folderOf(path);
+  target.name = baseOf(path);
+  if (target.name.empty()) return -EISDIR;  // a name that ends in a slash names a folder
+  const int opened = files.openFolder(folder);
+  if (opened >= 0) {
+    target.folder.reset(opened);
+    target.at = opened;
+    target.byName = false;
+    return files.status(opened, target.folderStatus);
+  }
+  if (opened != -EACCES) return opened;
+  // Searched, not read: "." within it is the folder itself, resolved by the kernel.
+  target.folder.reset(-1);
+  target.at = AT_FDCWD;
+  target.byName = true;
+  const std::string within = folder == "/" ? "/" : folder + '/';
+  target.name.insert(0, within);
+  return files.linkStatusAt(AT_FDCWD, within + '.', target.folderStatus);
+}
+
+}  // namespace
+
+int findExportTarget(ExportFileSystem& files, const ExportProcess& process,
+                     const std::string& filename, ExportTarget& target) {
+  constexpr int kMostLinks = 40;  // as the kernel allows
+  std::string path = filename;
+  for (int links = 0;; ++links) {
+    int answer = openFolderOf(files, path, target);
+    if (answer < 0) return answer;
+    answer = files.linkStatusAt(target.at, target.name, target.status);
+    target.exists = answer == 0;
+    if (answer == -ENOENT || (answer == 0 && !S_ISLNK(target.status.st_mode))) return 0;
+    if (answer < 0) return answer;
+    if (!kernelFollows(files, target.folderStatus, target.status, process.effectiveUser)) {
+      return -EACCES;
+    }
+    if (links == kMostLinks) return -ELOOP;
+    std::string link;
+    answer = files.readLinkAt(target.at, target.name, link);
+    if (answer < 0) return answer;
+    if (link.empty()) return -ENOENT;  // as the kernel finds an empty link
+    // A relative target is taken from the link's own folder.
+    if (link[0] != '/') link.insert(0, folderOf(path) + '/');
+    path.swap(link);
+  }
+}
+
+bool mayWriteExisting(ExportFileSystem& files, const ExportProcess& process,
+                      const ExportTarget& target) {
+  const struct stat& folder = target.folderStatus;
+  const struct stat& file = target.status;
+  const bool regular = S_ISREG(file.st_mode);
+  if (!target.exists || (!regular && !S_ISFIFO(file.st_mode)) || !sticky(folder) ||
+      file.st_uid == folder.st_uid || file.st_uid == process.effectiveUser) {
+    return true;
+  }
+  const bool worldWritable = (folder.st_mode & S_IWOTH) != 0;
+  if (!worldWritable && (folder.st_mode & S_IWGRP) == 0) return true;
+  const int setting = settingOf(files, regular ? "fs/protected_regular" : "fs/protected_fifos", 2);
+  return setting == 0 || (!worldWritable && setting < 2);
+}

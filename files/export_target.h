@@ -1,0 +1,50 @@
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "files/export_file_system.h"
+#include "files/temporary_file.h"
+
+// Where an export goes, worked out once before anything is made there: the folder that holds
+// the name the user's name finally leads to, the name in it, and what is there now.
+//
+// Every folder is opened by its path, so that the kernel judges each symlink on the way to
+// it. The symlinks of the name itself, which the program follows to find that folder, are
+// followed only where the kernel would follow them: with fs.protected_symlinks on, a link in
+// a sticky, world-writable folder only if it belongs to the process's effective user or to
+// the folder's owner.
+struct ExportTarget {
+  explicit ExportTarget(ExportFileSystem& files) : folder(files, -1) {}
+
+  // The folder, opened for search only where the system can (ExportFileSystem::openFolder).
+  // Where it could not be opened at all (a system without such an open, in a folder its user
+  // may not read), it is worked in by name: `byName`, `at` is AT_FDCWD and `name` the whole
+  // path, which the kernel resolves anew at every call.
+  Descriptor folder;
+  int at = AT_FDCWD;  // the folder to give every call beside `name`
+  bool byName = false;
+  std::string name;
+  struct stat folderStatus {};
+  // Whether `name` is taken, and by what (not following a symlink: the walk ends where
+  // there is none).
+  bool exists = false;
+  struct stat status {};
+};
+
+// Finds where `filename` leads: 0 once `target` holds it, or minus the error number (-EACCES
+// for a link the kernel would not follow, -ELOOP for more than 40 links, the first error of
+// a folder or a name that cannot be looked at).
+int findExportTarget(ExportFileSystem& files, const ExportProcess& process,
+                     const std::string& filename, ExportTarget& target);
+
+// Whether the kernel's rule for files in sticky folders lets this process write the target's
+// existing file: with fs.protected_regular (a regular file) or fs.protected_fifos (a FIFO) at
+// 1 or 2, a file whose owner is neither the process's effective user nor the folder's owner,
+// in a sticky folder that is world-writable or, at 2, group-writable, is refused. The kernel
+// applies this to an open that may create the file; the export applies it to every file it
+// writes there. Any other kind of file is not concerned.
+bool mayWriteExisting(ExportFileSystem& files, const ExportProcess& process,
+                      const ExportTarget& target);
