@@ -1075,6 +1075,157 @@ TEST_F(ExportTest, AFifoWithAReaderGetsTheExportWhereItIs) {
   }
 }
 
+// The kernel's rules for shared folders, as the export applies them to the links it follows
+// and the file it writes, over every owner, folder mode and setting that decides them. The
+// folder, the link and the file are real; the file system shows them with the owners and modes
+// of the row, and the settings as the row has them (-1: there, but unreadable; -2: missing).
+TEST_F(ExportTest, TheKernelsRulesForSharedFoldersDecideWhatIsWritten) {
+  enum class Kind { kLink, kRegular, kFifo };
+  constexpr int kUnreadable = -1;
+  constexpr int kMissing = -2;
+  struct Row {
+    Kind kind;
+    mode_t folderMode;
+    uid_t folderOwner;
+    uid_t owner;  // of the link, or of the file
+    uid_t user;   // the process's effective user
+    int setting;  // the one that concerns the row: symlinks, regular or fifos
+    int other;    // the other two, which must not count
+    bool written;
+  };
+  const Row kRows[] = {
+      // A link in a sticky folder that is anyone's to write: followed only if it is the
+      // user's or the folder owner's, and only with fs.protected_symlinks on.
+      {Kind::kLink, 01777, 0, 1001, 0, 1, 0, false},
+      {Kind::kLink, 01777, 0, 1001, 0, 2, 0, false},
+      {Kind::kLink, 01777, 0, 1001, 0, 0, 2, true},
+      {Kind::kLink, 01777, 0, 1001, 0, kUnreadable, 0, false},
+      {Kind::kLink, 01777, 0, 1001, 0, kMissing, 2, true},
+      {Kind::kLink, 01777, 0, 0, 0, 1, 0, true},
+      {Kind::kLink, 01777, 1001, 1001, 0, 1, 0, true},
+      {Kind::kLink, 01777, 0, 1001, 1002, 1, 0, false},
+      {Kind::kLink, 01777, 0, 1001, 1001, 1, 0, true},
+      {Kind::kLink, 0777, 0, 1001, 0, 1, 0, true},
+      {Kind::kLink, 01770, 0, 1001, 0, 1, 0, true},
+      {Kind::kLink, 01730, 0, 1001, 0, 1, 0, true},
+      // Another's file in a sticky folder: refused where the folder is anyone's to write, at
+      // fs.protected_regular 1 or 2, or only its group's, at 2.
+      {Kind::kRegular, 01777, 0, 1001, 0, 1, 0, false},
+      {Kind::kRegular, 01777, 0, 1001, 0, 2, 0, false},
+      {Kind::kRegular, 01777, 0, 1001, 0, 0, 2, true},
+      {Kind::kRegular, 01770, 0, 1001, 0, 1, 0, true},
+      {Kind::kRegular, 01770, 0, 1001, 0, 2, 0, false},
+      {Kind::kRegular, 01730, 0, 1001, 0, 2, 0, false},
+      {Kind::kRegular, 01750, 0, 1001, 0, 2, 0, true},
+      {Kind::kRegular, 0777, 0, 1001, 0, 2, 0, true},
+      {Kind::kRegular, 01777, 0, 0, 0, 2, 0, true},
+      {Kind::kRegular, 01777, 1001, 1001, 0, 2, 0, true},
+      {Kind::kRegular, 01777, 0, 1001, 1002, 1, 0, false},
+      {Kind::kRegular, 01777, 0, 1001, 1001, 2, 0, true},
+      {Kind::kRegular, 01770, 0, 1001, 0, kUnreadable, 0, false},
+      {Kind::kRegular, 01777, 0, 1001, 0, kMissing, 2, true},
+      // The same for a FIFO, by fs.protected_fifos.
+      {Kind::kFifo, 01777, 0, 1001, 0, 1, 0, false},
+      {Kind::kFifo, 01777, 0, 1001, 0, 0, 2, true},
+      {Kind::kFifo, 01770, 0, 1001, 0, 1, 0, true},
+      {Kind::kFifo, 01770, 0, 1001, 0, 2, 0, false},
+      {Kind::kFifo, 01770, 0, 1001, 0, kUnreadable, 0, false},
+      {Kind::kFifo, 01777, 0, 0, 0, 2, 0, true},
+  };
+  // The real file system, showing the shared folder and the row's link or file as the row
+  // has them, and the row's settings.
+  class Shown : public FaultyFileSystem {
+   public:
+    int status(int file, struct stat& status) override {
+      const int got = FaultyFileSystem::status(file, status);
+      if (got == 0) show(status);
+      return got;
+    }
+    int linkStatusAt(int folder, const std::string& name, struct stat& status) override {
+      const int got = FaultyFileSystem::linkStatusAt(folder, name, status);
+      if (got == 0) show(status);
+      return got;
+    }
+    int kernelSetting(const std::string& name) override {
+      settingsRead.push_back(name);
+      const auto found = settings.find(name);
+      if (found == settings.end()) return -ENOENT;
+      if (found->second == kUnreadable) return -EACCES;
+      return found->second == kMissing ? -ENOENT : found->second;
+    }
+    void show(struct stat& status) const {
+      if (status.st_ino == folder.st_ino && status.st_dev == folder.st_dev) {
+        status.st_mode = S_IFDIR | folderMode;
+        status.st_uid = folderOwner;
+      } else if (status.st_ino == shown.st_ino && status.st_dev == shown.st_dev) {
+        status.st_uid = owner;
+      }
+    }
+    struct stat folder {};
+    struct stat shown {};
+    mode_t folderMode = 0;
+    uid_t folderOwner = 0;
+    uid_t owner = 0;
+    std::map<std::string, int> settings;
+    std::vector<std::string> settingsRead;
+  };
+  fill(4);
+  for (const Row& row : kRows) {
+    const char* kinds[] = {"a link", "a file", "a FIFO"};
+    std::ostringstream name;
+    name << kinds[static_cast<int>(row.kind)] << " of " << row.owner << " in a folder of "
+         << std::oct << row.folderMode << std::dec << " of " << row.folderOwner << ", for "
+         << row.user << ", the setting at " << row.setting;
+    SCOPED_TRACE(name.str());
+    scratch.wipe();
+    ASSERT_EQ(0, ::mkdir("shared", 0755));
+    ASSERT_EQ(0, ::mkdir("elsewhere", 0755));
+    int reader = -1;
+    std::string exported = "shared/songs.txt";
+    if (row.kind == Kind::kLink) {
+      exported = "shared/link";
+      std::filesystem::create_symlink("../elsewhere/songs.txt", exported);
+    } else if (row.kind == Kind::kRegular) {
+      std::ofstream(exported) << kPrevious;
+    } else {
+      ASSERT_EQ(0, ::mkfifo(exported.c_str(), 0644));
+      reader = ::open(exported.c_str(), O_RDONLY | O_NONBLOCK);  // so that it has a reader
+      ASSERT_LE(0, reader);
+    }
+    Shown files;
+    ASSERT_EQ(0, ::stat("shared", &files.folder));
+    ASSERT_EQ(0, ::lstat(exported.c_str(), &files.shown));
+    files.folderMode = row.folderMode;
+    files.folderOwner = row.folderOwner;
+    files.owner = row.owner;
+    const char* concerned = row.kind == Kind::kLink      ? "fs/protected_symlinks"
+                            : row.kind == Kind::kRegular ? "fs/protected_regular"
+                                                         : "fs/protected_fifos";
+    for (const char* setting :
+         {"fs/protected_symlinks", "fs/protected_regular", "fs/protected_fifos"}) {
+      files.settings[setting] = std::string(setting) == concerned ? row.setting : row.other;
+    }
+    ExportProcess process = files.process();
+    process.effectiveUser = row.user;
+    const bool written = exportPlaylists(playlists, exported, files, process);
+    EXPECT_EQ(row.written, written);
+    if (row.kind == Kind::kLink) {
+      EXPECT_EQ(row.written ? expected : "", readFile("elsewhere/songs.txt"));
+      EXPECT_EQ(row.written ? "songs.txt " : "", namesIn("elsewhere"));
+    } else if (row.kind == Kind::kRegular) {
+      EXPECT_EQ(row.written ? expected : kPrevious, readFile(exported));
+    } else {
+      char got[4096];
+      const ssize_t size = ::read(reader, got, sizeof got);
+      ::close(reader);
+      EXPECT_EQ(row.written ? expected : "", std::string(got, std::max<ssize_t>(size, 0)));
+    }
+    EXPECT_EQ(row.kind == Kind::kLink ? "link " : "songs.txt ", namesIn("shared"));
+    // Only the setting that concerns it is read, and only where it decides.
+    for (const std::string& read : files.settingsRead) EXPECT_EQ(concerned, read);
+  }
+}
+
 // A Ctrl-C at a terminal stops an export like a failure, whichever way it goes.
 TEST_F(ExportTest, ACtrlCStopsAnExport) {
   fill(4);
