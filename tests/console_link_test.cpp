@@ -686,6 +686,30 @@ TEST_F(TerminalExit, AnExportToADeviceSavesNothing) {
   EXPECT_EQ(0, console.exitCode());
 }
 
+// An export to the terminal the program runs at, by the name of its own output, shows there
+// between the question and the answer, replaces nothing, and saves nothing.
+TEST_F(TerminalExit, AnExportToItsOwnTerminalShowsThereAndSavesNothing) {
+  for (const char* name : {"/dev/stdout", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(name);
+    Console console(folder, Link::kTerminal);
+    ASSERT_TRUE(console.started());
+    ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
+    makePlaylist(console);
+    exportTo(console, name);
+    EXPECT_NE(std::string::npos,
+              console.text().find(std::string(name) + "\nList:\tMetal\t0:56:38\n"))
+        << console.text();
+    EXPECT_NE(std::string::npos,
+              console.text().find("\nList:\tMine\t0:0:0\n\nAll play lists written to file.\n"))
+        << console.text();
+    console.type("0\r");
+    ASSERT_TRUE(console.waitFor(kExitQuestion)) << console.text();
+    console.type("y\r");
+    EXPECT_EQ(0, console.exitCode());
+    EXPECT_EQ("Metal.txt ", namesIn(folder));
+  }
+}
+
 // A terminal that has gone (the window closed, with SIGHUP ignored as nohup leaves it) gives the
 // end of input on every read: the program ends by itself instead of waiting for an answer.
 TEST_F(TerminalExit, ATerminalThatHungUpEndsTheProgramWithoutWaiting) {

@@ -139,6 +139,35 @@ class HostileFiles : public testing::Test {
     return ::stat(path.c_str(), &status) == 0 ? status.st_uid : static_cast<uid_t>(-1);
   }
 
+  // What the kernel says to the open of `path` that the export must be judged against: for
+  // `user` (root where 0), O_WRONLY | O_CREAT without O_TRUNC, non-blocking, so that a file
+  // is never cut and a FIFO never waited on. True if it refuses (EACCES); a failed spawn or
+  // any other error fails the test. A file this open makes is the caller's to remove.
+  static bool kernelRefuses(const std::filesystem::path& path, uid_t user) {
+    const std::string name = path.string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (user != 0 &&
+          (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)) {
+        ::_exit(126);
+      }
+      const int file = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY, 0644);
+      if (file >= 0) ::_exit(0);
+      ::_exit(errno == EACCES ? 1 : 2);
+    }
+    const int status = waitWithin(child, std::chrono::seconds(10));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << "the kernel's open: " << status;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+  }
+
+  // The kernel's setting `name` (fs/protected_symlinks, ...) in force, or 0 where there is none.
+  static int setting(const std::string& name) {
+    std::ifstream in("/proc/sys/" + name);
+    int value = 0;
+    in >> value;
+    return value;
+  }
+
   // Exports the session `songs` as kUser into out.txt, which must then hold exactly that
   // export, still belong to `owner` and be the only name in the folder.
   void exportAsUserInPlace(const std::string& songs, uid_t owner) {
@@ -148,6 +177,18 @@ class HostileFiles : public testing::Test {
     EXPECT_NE(std::string::npos,
               run(songs + "9\nout.txt\n0\n", user).find("All play lists written to file.\n"));
     EXPECT_TRUE(sameBytes(expected, readFile(work / "out.txt")));
+    EXPECT_EQ(owner, ownerOf(work / "out.txt"));
+    EXPECT_EQ("out.txt ", namesIn(work));
+  }
+
+  // The same, where the export must be refused: out.txt holds its old content still, belongs
+  // to `owner`, and is the only name in the folder.
+  void exportAsUserRefused(const std::string& songs, uid_t owner) {
+    Options user;
+    user.asUser = true;
+    EXPECT_NE(std::string::npos,
+              run(songs + "9\nout.txt\n0\n", user).find("Error: Cannot write file.\n"));
+    EXPECT_EQ(kOld, readFile(work / "out.txt"));
     EXPECT_EQ(owner, ownerOf(work / "out.txt"));
     EXPECT_EQ("out.txt ", namesIn(work));
   }
@@ -193,23 +234,35 @@ TEST_F(HostileFiles, AFileLargerThanTheSizeLimitIsNeverRewrittenInPlace) {
   EXPECT_EQ("out.txt second name ", namesIn(work));
 }
 
+// Another user's writable file in a sticky folder: written in place where the kernel would let
+// the user open it (fs.protected_regular at 0), else refused with the file untouched.
 TEST_F(HostileFiles, AnotherUsersWritableFileInAStickyFolderIsWritten) {
   SKIP_UNLESS_ROOT();
   ASSERT_EQ(0, ::chmod(work.c_str(), 01777));
   writeOld("out.txt", kOther, 0666);
-  exportAsUserInPlace(addSongs(10 << 10), kOther);
+  if (kernelRefuses(work / "out.txt", kUser)) {
+    exportAsUserRefused(addSongs(10 << 10), kOther);
+  } else {
+    exportAsUserInPlace(addSongs(10 << 10), kOther);
+  }
 }
 
 // The kernel clears set-user-ID when a user who is not the owner writes the file; the export
-// keeps the mode as the write left it, instead of failing to set what is already so.
+// keeps the mode as the write left it, instead of failing to set what is already so. Where the
+// kernel refuses the user the file, so does the export, and the bit stays.
 TEST_F(HostileFiles, AnotherUsersWritableSetUserIdFileIsWrittenWithoutTheBit) {
   SKIP_UNLESS_ROOT();
   ASSERT_EQ(0, ::chmod(work.c_str(), 01777));
   writeOld("out.txt", kOther, 04666);
-  exportAsUserInPlace(addSongs(10 << 10), kOther);
+  const bool refused = kernelRefuses(work / "out.txt", kUser);
+  if (refused) {
+    exportAsUserRefused(addSongs(10 << 10), kOther);
+  } else {
+    exportAsUserInPlace(addSongs(10 << 10), kOther);
+  }
   struct stat after {};
   ASSERT_EQ(0, ::stat((work / "out.txt").c_str(), &after));
-  EXPECT_EQ(0666U, after.st_mode & 07777);
+  EXPECT_EQ(refused ? 04666U : 0666U, after.st_mode & 07777);
 }
 
 TEST_F(HostileFiles, AnotherUsersFileKeepsItsOwnerGroupAclAndAttributes) {
@@ -440,6 +493,212 @@ TEST_F(HostileFiles, TwoSessionsRewritingOneFileTakeTurns) {
             readFile(folder / "stdout").find("All play lists written to file.\n"));
   EXPECT_TRUE(sameBytes(expected, readFile(work / "second name")));
   EXPECT_EQ("out.txt second name ", namesIn(work));
+}
+
+// Root exports to a new name in a sticky folder that anyone may write, as the system's
+// temporary folder is, while another user keeps making a symlink at that name, into a folder
+// only root may enter, and removing it again. Where the kernel would not follow that link
+// (fs.protected_symlinks), no export ever makes a file in that folder; where it would, the
+// links lead where they lead, and whatever is made there is a whole export. Nothing else is
+// ever left, and every run says what it did.
+TEST_F(HostileFiles, ALinkPlantedInAStickyFolderLeadsWhereTheKernelWouldFollowIt) {
+  SKIP_UNLESS_ROOT();
+  ASSERT_EQ(0, ::chmod(work.c_str(), 01777));
+  const std::filesystem::path guarded = folder / "guarded";
+  ASSERT_EQ(0, ::mkdir(guarded.c_str(), 0700));
+  // Judged against the kernel, the link standing still first.
+  const std::filesystem::path planted = work / "planted.txt";
+  std::filesystem::create_symlink(guarded / "planted.txt", planted);
+  ASSERT_EQ(0, ::lchown(planted.c_str(), kUser, kUser));
+  const bool refused = kernelRefuses(planted, 0);
+  std::filesystem::remove(guarded / "planted.txt");
+  EXPECT_EQ(refused, setting("fs/protected_symlinks") != 0);
+  const std::string songs = addSongs(1 << 10);
+  const std::string expected = exportOf(songs);
+  const std::string output = run(songs + "9\nplanted.txt\n0\n");
+  EXPECT_NE(std::string::npos, output.find(refused ? "Error: Cannot write file.\n"
+                                                   : "All play lists written to file.\n"));
+  EXPECT_EQ(refused ? "" : "planted.txt ", namesIn(guarded));
+  std::filesystem::remove(guarded / "planted.txt");
+  std::filesystem::remove(planted);
+
+  // Then raced: made and removed in a loop while root exports, run after run.
+  const std::string name = (work / "out.txt").string();
+  const std::string target = (guarded / "out.txt").string();
+  const pid_t racer = ::fork();
+  ASSERT_NE(-1, racer);
+  if (racer == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0) {
+      ::_exit(126);
+    }
+    for (;;) {
+      if (::symlink(target.c_str(), name.c_str()) == 0) ::unlink(name.c_str());
+    }
+  }
+  int intoGuarded = 0;
+  int written = 0;
+  for (int run = 0; run < 300; ++run) {
+    const std::string said = this->run(songs + "9\nout.txt\n0\n");
+    if (said.find("All play lists written to file.\n") != std::string::npos) ++written;
+    const std::string there = namesIn(guarded);
+    if (!there.empty()) {
+      ++intoGuarded;
+      EXPECT_EQ("out.txt ", there);
+      EXPECT_TRUE(sameBytes(expected, readFile(guarded / "out.txt")));
+      std::filesystem::remove(guarded / "out.txt");
+    }
+    // A file of root's own at the name, made while no link stood there, goes again, so that
+    // the race goes on.
+    struct stat status {};
+    if (::lstat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+      EXPECT_EQ(0U, status.st_uid);
+      EXPECT_TRUE(sameBytes(expected, readFile(name)));
+      std::filesystem::remove(name);
+    }
+    EXPECT_EQ(std::string::npos, namesIn(work).find("unfinished-export"));
+    if (HasFailure()) break;
+  }
+  ::kill(racer, SIGKILL);
+  ::waitpid(racer, nullptr, 0);
+  std::cout << written << " of 300 exports written, " << intoGuarded
+            << " of them into the guarded folder\n";
+  if (refused) {
+    EXPECT_EQ(0, intoGuarded);
+  }
+}
+
+// In a sticky folder that anyone may write, another user has planted, at the name root
+// exports to, a file of their own or a FIFO with a reader waiting. Where the kernel would
+// refuse root that file (fs.protected_regular, fs.protected_fifos), the export is refused and
+// neither gets a byte; where it would not, the file holds the export and is still its owner's,
+// and the reader gets the export.
+TEST_F(HostileFiles, AFileOrFifoPlantedInAStickyFolderIsWrittenWhereTheKernelWouldOpenIt) {
+  SKIP_UNLESS_ROOT();
+  ASSERT_EQ(0, ::chmod(work.c_str(), 01777));
+  const std::string songs = addSongs(1 << 10);
+  const std::string expected = exportOf(songs);
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "a file");
+    const std::filesystem::path planted = work / "out.txt";
+    std::filesystem::remove(planted);
+    int reader = -1;
+    if (fifo) {
+      ASSERT_EQ(0, ::mkfifo(planted.c_str(), 0622));
+      ASSERT_EQ(0, ::chown(planted.c_str(), kUser, kUser));
+      reader = ::open(planted.c_str(), O_RDONLY | O_NONBLOCK);
+      ASSERT_LE(0, reader);
+    } else {
+      writeOld("out.txt", kUser, 0644);
+    }
+    const bool refused = kernelRefuses(planted, 0);
+    EXPECT_EQ(refused, setting(fifo ? "fs/protected_fifos" : "fs/protected_regular") != 0);
+    const std::string output = run(songs + "9\nout.txt\n0\n");
+    EXPECT_NE(std::string::npos, output.find(refused ? "Error: Cannot write file.\n"
+                                                     : "All play lists written to file.\n"));
+    if (fifo) {
+      std::string got(expected.size() + 1, '\0');
+      const ssize_t size = ::read(reader, got.data(), got.size());
+      ::close(reader);
+      got.resize(static_cast<std::size_t>(std::max<ssize_t>(size, 0)));
+      EXPECT_TRUE(sameBytes(refused ? "" : expected, got));
+    } else {
+      EXPECT_TRUE(sameBytes(refused ? kOld : expected, readFile(planted)));
+    }
+    EXPECT_EQ(kUser, ownerOf(planted));
+    EXPECT_EQ("out.txt ", namesIn(work));
+  }
+}
+
+// A drop box: a folder anyone may add a file to but only its owner may list (1733). A user
+// exports a new file there, then over that file of their own; both are written, and the
+// file is the user's.
+TEST_F(HostileFiles, ADropBoxFolderTakesANewFileAndTheUsersOwn) {
+  SKIP_UNLESS_ROOT();
+  ASSERT_EQ(0, ::chmod(work.c_str(), 01733));
+  const std::string songs = addSongs(1 << 10);
+  const std::string expected = exportOf(songs);
+  Options user;
+  user.asUser = true;
+  const std::string output = run(songs + "9\nout.txt\n9\nout.txt\n0\n", user);
+  EXPECT_EQ(2, countOf(output, "All play lists written to file.\n")) << output;
+  EXPECT_TRUE(sameBytes(expected, readFile(work / "out.txt")));
+  EXPECT_EQ(kUser, ownerOf(work / "out.txt"));
+  EXPECT_EQ("out.txt ", namesIn(work));
+}
+
+// An export to the program's own standard output, by any name that leads to it: the export
+// comes between "Filename: " and the message, in the one output, and nothing is replaced.
+// Onto what standard input reads, a file or a pipe, an export is refused.
+TEST_F(HostileFiles, AnExportToTheProgramsOwnOutputStaysInIt) {
+  const std::string songs = addSongs(1 << 10);
+  const std::string expected = exportOf(songs);
+  const std::string plain = run(songs + "9\nelsewhere.txt\n0\n");
+  const std::string asked = "Filename: ";
+  const std::size_t at = plain.rfind(asked);
+  ASSERT_NE(std::string::npos, at);
+  std::string inOutput = plain;
+  inOutput.insert(at + asked.size(), expected);
+  const std::string outputFile = (folder / "stdout").string();
+  for (const std::string& name : {std::string("/dev/stdout"), std::string("/dev/fd/1"),
+                                  std::string("/proc/self/fd/1"), outputFile}) {
+    SCOPED_TRACE(name);
+    // Standard output a file, written from its start: the file is the session, export and
+    // all, and still the same file.
+    EXPECT_TRUE(sameBytes(inOutput, run(songs + "9\n" + name + "\n0\n")));
+    // Standard output a pipe, written while the program runs.
+    int fromProgram[2];
+    ASSERT_EQ(0, ::pipe(fromProgram));
+    const std::string input = (folder / "stdin").string();
+    std::ofstream(input, std::ios::binary) << songs + "9\n" + name + "\n0\n";
+    const pid_t child = startProgram(CATALOGUE_BINARY, work, [&] {
+      const int in = ::open(input.c_str(), O_RDONLY);
+      if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(fromProgram[1], 1) < 0) ::_exit(126);
+      ::close(fromProgram[0]);
+    });
+    ::close(fromProgram[1]);
+    std::string piped;
+    char block[65536];
+    for (ssize_t got; (got = ::read(fromProgram[0], block, sizeof block)) > 0;) {
+      piped.append(block, static_cast<std::size_t>(got));
+    }
+    ::close(fromProgram[0]);
+    const int status = finish(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    if (name == outputFile) {
+      // By that name it is an ordinary file now, replaced by the export.
+      EXPECT_TRUE(sameBytes(expected, readFile(outputFile)));
+    } else {
+      EXPECT_TRUE(sameBytes(inOutput, piped));
+    }
+  }
+  EXPECT_EQ("elsewhere.txt ", namesIn(work));
+
+  // Standard input: a file, then a pipe.
+  const std::string refused = "Filename: Error: Cannot write file.\n";
+  const std::string session = songs + "9\n/dev/stdin\n0\n";
+  EXPECT_NE(std::string::npos, run(session).find(refused));
+  EXPECT_TRUE(sameBytes(session, readFile(folder / "stdin")));
+  int toProgram[2];
+  ASSERT_EQ(0, ::pipe(toProgram));
+  const std::string output = (folder / "stdout").string();
+  const pid_t child = startProgram(CATALOGUE_BINARY, work, [&] {
+    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || ::dup2(toProgram[0], 0) < 0 || ::dup2(out, 1) < 0) ::_exit(126);
+    ::close(toProgram[1]);
+  });
+  ::close(toProgram[0]);
+  const std::string piped = "9\n/dev/stdin\n";  // the rest comes once it has answered
+  ASSERT_EQ(static_cast<ssize_t>(piped.size()), ::write(toProgram[1], piped.data(), piped.size()));
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (readFile(output).find(refused) == std::string::npos && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(2, ::write(toProgram[1], "0\n", 2));
+  ::close(toProgram[1]);
+  const int status = finish(child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_NE(std::string::npos, readFile(output).find(refused));
+  EXPECT_EQ(std::string::npos, readFile(output).find("List:\t"));
 }
 
 }  // namespace
