@@ -482,7 +482,14 @@ class ExportTest : public testing::Test {
         ASSERT_EQ(before, metadata("songs.txt"));
       }
     } else if (way == Way::kNewFile) {
-      ASSERT_EQ("missing", metadata("songs.txt"));
+      // Made under its own name (where the folder may be append-only), a file that could not
+      // be removed again is left empty.
+      const bool leftEmpty = files.failed == "removeAt" &&
+                             std::filesystem::is_regular_file("songs.txt") &&
+                             readFile("songs.txt").empty();
+      if (!leftEmpty) {
+        ASSERT_EQ("missing", metadata("songs.txt"));
+      }
     } else {
       ASSERT_EQ(kPrevious, readFile("songs.txt"));
       ASSERT_EQ(before, metadata("songs.txt"));
@@ -510,6 +517,24 @@ bool tellsAppendOnlyFolders() {
   return told >= 0;
 }
 
+// The call a replacement needs that this build lacks, so that it rewrites in place instead,
+// or "" where it has them all.
+std::string callAReplacementLacks() {
+  PosixFileSystem files;
+  const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::string names;
+  std::string lacking;
+  if (files.listAttributes(folder, names) == -ENOSYS) {
+    lacking = "flistxattr";
+  } else if (files.copyFlags(folder, folder) == -ENOSYS) {
+    lacking = "FS_IOC_GETFLAGS";
+  } else if (files.folderIsAppendOnly(folder) == -ENOSYS) {
+    lacking = "the folder's flags";
+  }
+  ::close(folder);
+  return lacking;
+}
+
 FaultyFileSystem faultyFor(Way way) {
   FaultyFileSystem files;
   files.cannotReserve = way == Way::kInPlaceWithoutReservation;
@@ -524,9 +549,14 @@ TEST_F(ExportTest, EachWayKeepsThePromiseWhateverFails) {
   }
   const Way kWays[] = {Way::kReplace, Way::kRenameRefused, Way::kInPlace,
                        Way::kInPlaceWithoutReservation, Way::kNewFile};
+  const std::string lacking = callAReplacementLacks();
   for (const int songs : {30, 8000}) {  // one write, and several buffers' worth
     fill(songs);
     for (const Way way : kWays) {
+      if (oneName(way) && !lacking.empty()) {
+        std::cout << nameOf(way) << ": skipped, this build has no " << lacking << '\n';
+        continue;
+      }
       lay(way);
       FaultyFileSystem counting = faultyFor(way);
       ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", counting, counting.process()))
@@ -537,10 +567,15 @@ TEST_F(ExportTest, EachWayKeepsThePromiseWhateverFails) {
       const int lastWrite =
           static_cast<int>(counting.trace.rend() -
                            std::find(counting.trace.rbegin(), counting.trace.rend(), "write"));
-      const int renameCall =
-          static_cast<int>(std::find(counting.trace.begin(), counting.trace.end(), "renameAt") -
-                           counting.trace.begin()) +
-          1;  // beyond the trace where nothing is renamed
+      // The call that puts the new file in place: the rename, or where a new file is made
+      // under its own name, its close; beyond the trace where neither is.
+      const auto placing = [&](const char* call) {
+        return static_cast<int>(std::find(counting.trace.begin(), counting.trace.end(), call) -
+                                counting.trace.begin()) +
+               1;
+      };
+      int renameCall = placing("renameAt");
+      if (way == Way::kNewFile && renameCall > calls) renameCall = placing("close written");
       int injected = 0;
       for (int call = 1; call <= calls; ++call) {
         for (const bool signal : {false, true}) {
