@@ -1497,4 +1497,27 @@ TEST_F(ExportTest, AKillMidExportLeavesTheEarlierFileWhole) {
   EXPECT_NE(std::string::npos, left.find("songs.txt.unfinished-export-")) << left;
 }
 
+// A rename that may not replace, in a folder that lets no name go (chattr +a), fails, in
+// every build: where it stands in with a link and an unlink, the failed unlink fails it too.
+TEST(PosixFileSystemTest, ARenameThatCannotLetTheOldNameGoFails) {
+  const ScratchFolder scratch;
+  ASSERT_EQ(0, ::mkdir("kept", 0755));
+  std::ofstream("kept/from") << "content\n";
+  const int folder = ::open("kept", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_LE(0, folder);
+  int flags = 0;
+  const bool appendOnly = ::ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 &&
+                          (flags |= FS_APPEND_FL, ::ioctl(folder, FS_IOC_SETFLAGS, &flags) == 0);
+  if (!appendOnly) {
+    ::close(folder);
+    GTEST_SKIP() << "needs root and a file system with append-only folders";
+  }
+  PosixFileSystem files;
+  EXPECT_GT(0, files.renameAt(folder, "from", "to", true));
+  EXPECT_EQ("content\n", readFile("kept/from"));
+  flags &= ~FS_APPEND_FL;
+  EXPECT_EQ(0, ::ioctl(folder, FS_IOC_SETFLAGS, &flags));
+  ::close(folder);
+}
+
 }  // namespace
