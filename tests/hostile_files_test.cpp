@@ -642,14 +642,16 @@ TEST_F(HostileFiles, AnExportToTheProgramsOwnOutputStaysInIt) {
   for (const std::string& name : {std::string("/dev/stdout"), std::string("/dev/fd/1"),
                                   std::string("/proc/self/fd/1"), outputFile}) {
     SCOPED_TRACE(name);
+    std::string session = songs;
+    session.append("9\n").append(name).append("\n0\n");
     // Standard output a file, written from its start: the file is the session, export and
     // all, and still the same file.
-    EXPECT_TRUE(sameBytes(inOutput, run(songs + "9\n" + name + "\n0\n")));
+    EXPECT_TRUE(sameBytes(inOutput, run(session)));
     // Standard output a pipe, written while the program runs.
     int fromProgram[2];
     ASSERT_EQ(0, ::pipe(fromProgram));
     const std::string input = (folder / "stdin").string();
-    std::ofstream(input, std::ios::binary) << songs + "9\n" + name + "\n0\n";
+    std::ofstream(input, std::ios::binary) << session;
     const pid_t child = startProgram(CATALOGUE_BINARY, work, [&] {
       const int in = ::open(input.c_str(), O_RDONLY);
       if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(fromProgram[1], 1) < 0) ::_exit(126);
