@@ -32,6 +32,7 @@ Console::Console(std::streambuf& in, std::streambuf& out, Terminals terminals)
 }
 
 Console::~Console() {
+  if (lineLeftOpen) std::cout.rdbuf()->sputc('\n');  // the shell's prompt on a line of its own
   std::cout.flush();
   std::cout << std::nounitbuf;
   std::cin.rdbuf(previousIn);
@@ -42,16 +43,20 @@ Console::~Console() {
   active = nullptr;
 }
 
-namespace {
-
 // Serves show() and promptForLine(); here in one unit, the compiler folds it into the prompt,
 // which every command goes through several times.
-void putOut(std::string_view text) {
+void Console::put(std::string_view text) {
   std::streambuf* const out = std::cout.rdbuf();
+  if (active != nullptr && active->lineLeftOpen) {
+    active->lineLeftOpen = false;
+    out->sputc('\n');
+  }
   out->sputn(text.data(), static_cast<std::streamsize>(text.size()));
   // A terminal shows every write at once.
   if (active != nullptr && active->terminals().output) out->pubsync();
 }
+
+namespace {
 
 // Throws Interrupted after a Ctrl-C: neither the line just read nor anything typed after it
 // answers a question any more.
@@ -63,7 +68,7 @@ void takeAnyInterrupt(LineReader& lines) {
 
 }  // namespace
 
-void show(std::string_view text) { putOut(text); }
+void show(std::string_view text) { Console::put(text); }
 
 bool inputIsATerminal() { return active != nullptr && active->terminals().input; }
 
@@ -85,7 +90,7 @@ void Console::showPendingPromptAgain() const {
 }
 
 std::optional<std::string_view> promptForLine(std::string_view text) {
-  putOut(text);
+  Console::put(text);
   if (active == nullptr) return std::nullopt;  // no console: no input either
   // A line already at hand is the answer at once: nothing waits, so output may gather a
   // little longer and nothing needs showing again.
@@ -119,7 +124,18 @@ std::optional<std::string_view> Console::awaitAnswer(std::string_view question) 
   }
   takeAnyInterrupt(lines);
   if (dropped) throw std::bad_alloc();
+  // Only a terminal's end of input leaves the user's line open: the next read waits again.
+  if (!line && answer.input) lineLeftOpen = true;
   return line;
+}
+
+bool isYes(std::string_view answer) {
+  constexpr std::string_view kYes = "yes";
+  if (answer.size() != 1 && answer.size() != kYes.size()) return false;
+  for (std::size_t i = 0; i < answer.size(); ++i) {
+    if ((answer[i] | 0x20) != kYes[i]) return false;  // ASCII letters: | 0x20 is lower case
+  }
+  return true;
 }
 
 std::string prompt(std::string_view text) { return std::string(promptForLine(text).value_or("")); }

@@ -14,7 +14,9 @@
 // - output is flushed before every read that could wait (promptForLine below), and at a terminal
 //   every line as soon as it is written (std::unitbuf, which BlockWriter heeds as well);
 // - at an input terminal, Ctrl-C abandons the command in progress (Interrupted, below), and
-//   an end of input (Ctrl-D) is the end of one read only: the next read waits for the user;
+//   an end of input (Ctrl-D) is the end of one read only: the next read waits for the user,
+//   and whatever is written next, or the end of the program, first ends the line the cursor
+//   was left on;
 // - at an output terminal, the prompt a read waits on is shown again when the program is
 //   continued after a stop (Ctrl-Z, then fg) by the shell it shares the terminal with; not
 //   when it leads its own session (as under rlwrap, which draws the prompt again itself).
@@ -43,6 +45,9 @@ class Console {
   friend std::optional<std::string_view> promptForLine(std::string_view text);
   friend void show(std::string_view text);
 
+  // Writes `text`; first, after an end of input at a terminal, the line break the user never
+  // typed.
+  static void put(std::string_view text);
   // Shows the question a read waits on again, where a stop and a shell's lines pushed it away.
   void showPendingPromptAgain() const;
   // The answer to `question` when it is not at hand yet: output is flushed, and the question
@@ -54,6 +59,7 @@ class Console {
   Terminals answer;
   LineReader lines;                // standard input's lines, through a buffer of its own
   std::string_view pendingPrompt;  // the question a read now waits on, if any
+  bool lineLeftOpen = false;       // an end of input left the cursor after its prompt
 };
 
 // A Ctrl-C at a terminal asked for the command in progress to be abandoned. Thrown by the
@@ -98,6 +104,10 @@ inline std::string_view promptReadingOn(std::string_view text, bool& dropped) {
 }
 // The same, with the answer copied into `answer`, whose room is used again.
 void promptReadingOn(std::string_view text, std::string& answer, bool& dropped);
+
+// Whether `answer` is y or yes, in any case: the one answer that lets a question's risk be
+// taken.
+bool isYes(std::string_view answer);
 
 // Writes `text` to standard output as inserting it into std::cout would, without the costs
 // of a formatted insertion: the menu, every prompt and every message go out through here; only

@@ -123,7 +123,6 @@ std::string_view menuScreen(std::size_t playlistCount) {
 // What was typed at the menu: an option, where 0 asks for the end of the session.
 struct Choice {
   std::int32_t option = 0;
-  bool endOfInput = false;  // the 0 came from the end of standard input
 };
 
 // The choice typed at the menu, or std::nullopt when memory ran out before one could be read
@@ -134,8 +133,8 @@ std::optional<Choice> askForChoice(const Playlists& playlists) {
     // a number beyond 32 bits reads as the nearest bound and so shows the menu again.
     const std::string_view screen = menuScreen(playlists.size());
     const std::optional<std::string_view> line = promptForLine(screen);
-    if (!line) return Choice{0, true};
-    return Choice{leadingNumber<std::int32_t>(*line, 0), false};
+    if (!line) return Choice{0};
+    return Choice{leadingNumber<std::int32_t>(*line, 0)};
   } catch (const std::bad_alloc&) {
     reportOutOfMemory();
     return std::nullopt;
@@ -145,25 +144,14 @@ std::optional<Choice> askForChoice(const Playlists& playlists) {
   }
 }
 
-// Whether `answer` is y or yes, in any case.
-bool isYes(std::string_view answer) {
-  constexpr std::string_view kYes = "yes";
-  if (answer.size() != 1 && answer.size() != kYes.size()) return false;
-  for (std::size_t i = 0; i < answer.size(); ++i) {
-    if ((answer[i] | 0x20) != kYes[i]) return false;  // ASCII letters: | 0x20 is lower case
-  }
-  return true;
-}
-
 // Whether the session may end now that it was asked to. A person at a terminal is one stray
 // key (Enter, a letter, Ctrl-D) away from that, so unsaved changes are never dropped there
 // without asking; only y or yes ends it then, and the end of input once more. Not at a
 // terminal, or with nothing unsaved, the session ends at once.
-bool mayEnd(const Session& session, bool afterEndOfInput) {
+bool mayEnd(const Session& session) {
   if (!inputIsATerminal() || changeTally(session.playlists) == session.savedTally) return true;
   try {
-    // Ctrl-D leaves the cursor after the prompt it answered; the question takes a line of its own.
-    if (afterEndOfInput) show("\n");
+    // (After a Ctrl-D the console puts the question on a line of its own.)
     const std::optional<std::string_view> answer =
         promptForLine("Changes since the last export (option 9) will be lost. Exit? (y/n): ");
     return !answer || isYes(*answer);
@@ -202,13 +190,13 @@ void runMenu(Session& session, CommandObserver* observer) {
     const std::optional<Choice> choice = askForChoice(session.playlists);
     if (!choice) continue;
     if (choice->option == 0) {
-      if (mayEnd(session, choice->endOfInput)) break;
+      if (mayEnd(session)) break;
       continue;
     }
     if (choice->option < 1 || choice->option > kOptionCount) continue;  // again, without a word
     // A command ends early only when standard input ended at its playlist question; if the
     // session goes on, the command is abandoned.
-    if (!runCommand(session, kMenu[choice->option - 1], observer) && mayEnd(session, true)) {
+    if (!runCommand(session, kMenu[choice->option - 1], observer) && mayEnd(session)) {
       break;
     }
   }

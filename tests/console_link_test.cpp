@@ -313,12 +313,13 @@ TEST_P(ConsoleSession, EveryPromptShowsBeforeTheProgramWaits) {
   ASSERT_TRUE(console.waitFor("0 - Exit" + lineEnd + "Option: ")) << console.text();
   EXPECT_NE(std::string::npos, console.text().find("PLAY LIST CONTENTS\n"));
 
-  // The end of input at the selection prompt ends the program without another word.
+  // The end of input at the selection prompt ends the program without another word; at a
+  // terminal, where Ctrl-D left the cursor after the prompt, with the line ended.
   console.type("2\n");
   ASSERT_TRUE(console.waitFor("0 - Metal" + lineEnd + "Option: ")) << console.text();
   console.endInput();
   EXPECT_EQ(0, console.exitCode());
-  EXPECT_EQ("", console.text());
+  EXPECT_EQ(GetParam() == Link::kTerminal ? "\n" : "", console.text());
 }
 
 // Texts from a file or from the user that hold terminal commands (set the window title, clear
@@ -708,6 +709,35 @@ TEST_F(TerminalExit, AnExportToItsOwnTerminalShowsThereAndSavesNothing) {
     EXPECT_EQ(0, console.exitCode());
     EXPECT_EQ("Metal.txt ", namesIn(folder));
   }
+}
+
+// After an end of input at a terminal, what comes next starts on a line of its own: each of
+// option 8's answers given by Ctrl-D, and the Ctrl-D that ends the program at the exit question.
+TEST_F(TerminalExit, AfterAnEndOfInputTheNextOutputStartsALine) {
+  Console console(folder, Link::kTerminal);
+  ASSERT_TRUE(console.started());
+  ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
+  makePlaylist(console);
+  console.type("8\r");
+  ASSERT_TRUE(console.waitFor("1 - Mine\r\nOption: ")) << console.text();
+  console.type("1\r");
+  ASSERT_TRUE(console.waitFor("Title: ")) << console.text();
+  console.type("\x04");
+  ASSERT_TRUE(console.waitFor("Artist: ")) << console.text();
+  console.type("\x04", true);
+  ASSERT_TRUE(console.waitFor("seconds): ")) << console.text();
+  console.type("\x04", true);
+  ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
+  EXPECT_NE(std::string::npos,
+            console.text().find("\nArtist: \nTime (hours <space> minutes <space> seconds): "
+                                "\nError: Title and/or Artist empty.\n"))
+      << console.text();
+  console.type("\x04");
+  ASSERT_TRUE(console.waitFor(std::string("\n") + kExitQuestion)) << console.text();
+  console.type("\x04");
+  EXPECT_EQ(0, console.exitCode());
+  // All that follows the last Ctrl-D: the line it left open, ended before the shell's prompt.
+  EXPECT_EQ("\n", console.text());
 }
 
 // A terminal that has gone (the window closed, with SIGHUP ignored as nohup leaves it) gives the
