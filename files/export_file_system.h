@@ -90,6 +90,8 @@ class ExportFileSystem {
   virtual int removeAt(int folder, const std::string& name) = 0;
 };
 
+struct ExportTarget;  // files/export_target.h
+
 // What an export takes from the process it runs in, beside the file operations. The real
 // process's are runningProcess()'s (files/posix_file_system.h); a test gives its own.
 struct ExportProcess {
@@ -108,4 +110,8 @@ struct ExportProcess {
   int standardInput = 0;
   int standardOutput = 1;
   std::function<void()> writeOutStandardOutput = [] {};
+  // Asked for a regular file, new or old, once the export knows where it goes and that it may
+  // write there, before anything is made: false declines, and the export writes nothing and
+  // fails. It may throw (std::bad_alloc, a Ctrl-C): nothing has been made then either.
+  std::function<bool(const ExportTarget&)> approve = [](const ExportTarget&) { return true; };
 };

@@ -74,6 +74,17 @@ int findExportTarget(ExportFileSystem& files, const ExportProcess& process,
   }
 }
 
+bool leadsToTarget(ExportFileSystem& files, const ExportProcess& process, const std::string& name,
+                   const ExportTarget& target) {
+  ExportTarget other(files);
+  if (findExportTarget(files, process, name, other) < 0 || other.exists != target.exists) {
+    return false;
+  }
+  if (other.exists) return S_ISREG(other.status.st_mode) && sameFile(other.status, target.status);
+  return sameFile(other.folderStatus, target.folderStatus) &&
+         baseOf(other.name) == baseOf(target.name);
+}
+
 bool mayWriteExisting(ExportFileSystem& files, const ExportProcess& process,
                       const ExportTarget& target) {
   const struct stat& folder = target.folderStatus;

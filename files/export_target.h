@@ -40,6 +40,12 @@ struct ExportTarget {
 int findExportTarget(ExportFileSystem& files, const ExportProcess& process,
                      const std::string& filename, ExportTarget& target);
 
+// Whether `name`, looked up now as the export looks a name up, leads where `target` is: to the
+// same regular file, or, where it leads to no file, to the same name in the same folder, where
+// the export would make one.
+bool leadsToTarget(ExportFileSystem& files, const ExportProcess& process, const std::string& name,
+                   const ExportTarget& target);
+
 // Whether the kernel's rule for files in sticky folders lets this process write the target's
 // existing file: with fs.protected_regular (a regular file) or fs.protected_fifos (a FIFO) at
 // 1 or 2, a file whose owner is neither the process's effective user nor the folder's owner,

@@ -424,7 +424,10 @@ bool writeExport(const ExportContent& content, const std::string& filename, Expo
   ExportTarget target(files);
   if (opened == -ENOENT) {
     // Free a moment ago: it must still be free where it finally leads.
-    if (findExportTarget(files, process, filename, target) < 0 || target.exists) return false;
+    if (findExportTarget(files, process, filename, target) < 0 || target.exists ||
+        !process.approve(target)) {
+      return false;
+    }
     *toRegularFile = true;
     return writeNewFile(content, target, files, process);
   }
@@ -457,6 +460,7 @@ bool writeExport(const ExportContent& content, const std::string& filename, Expo
     return false;
   }
   if (S_ISFIFO(status.st_mode)) return writeOther(content, files, file, process);
+  if (!process.approve(target)) return false;
   *toRegularFile = true;
   if (status.st_nlink == 1) {
     return writeExistingFile(content, target, status, file, files, process);

@@ -68,8 +68,8 @@ void loadStarterPlaylist(Playlists& playlists) {
     // a FIFO would keep start-up waiting for a writer, a device such as /dev/zero would be read
     // without end.
     struct stat status {};
-    if (::stat("Metal.txt", &status) != 0 || !S_ISREG(status.st_mode)) return;
-    std::ifstream inFile("Metal.txt");
+    if (::stat(kStarterFileName, &status) != 0 || !S_ISREG(status.st_mode)) return;
+    std::ifstream inFile(kStarterFileName);
     readStarterRecords(inFile, playlist);
   });
 }

@@ -4,6 +4,9 @@
 
 #include "model/playlist.h"
 
+// The starter file's name, in the working directory.
+constexpr const char* kStarterFileName = "Metal.txt";
+
 // Writes "Loading play list from Metal.txt...", reads the starter file "Metal.txt" from the
 // working directory into a new playlist titled "Metal" and appends it to `playlists`. The
 // playlist is appended even when the file is missing or unreadable; it is then empty. A

@@ -711,6 +711,120 @@ TEST_F(TerminalExit, AnExportToItsOwnTerminalShowsThereAndSavesNothing) {
   }
 }
 
+constexpr const char* kStarterQuestion =
+    "Metal.txt is the starter file; the next start cannot read an export as songs. Replace it? "
+    "(y/n): ";
+
+// How Metal.txt stands when the program starts.
+enum class Starter { kFile, kSymlinkBeside, kSecondName, kMissing, kDangling, kDevice };
+
+struct StarterRow {
+  const char* name;
+  Starter starter;
+  const char* exported;  // the name typed at "Filename: "
+  const char* keys;      // the answer to the question; nullptr where none may be asked
+  bool replaced;         // the file Metal.txt leads to then holds the export
+  bool unsaved;          // a playlist is made first, which only an export saves
+};
+
+const StarterRow kStarterRows[] = {
+    {"ByItsName_Yes", Starter::kFile, "Metal.txt", "y\r", true, false},
+    {"InTheFolder_YesInCapitals", Starter::kFile, "./Metal.txt", "YES\r", true, true},
+    {"ThroughASymlink_No", Starter::kSymlinkBeside, "link.txt", "n\r", false, false},
+    {"BySecondName_Enter", Starter::kSecondName, "second.txt", "\r", false, false},
+    {"MissingAtStart_Yes", Starter::kMissing, "Metal.txt", "y\r", true, false},
+    {"DanglingSymlinksTarget_CtrlC", Starter::kDangling, "later.txt", "\x03", false, true},
+    {"ByItsName_CtrlD", Starter::kFile, "Metal.txt", "\x04", false, true},
+    {"ByItsName_NoAfterAChange", Starter::kFile, "Metal.txt", "no\r", false, true},
+    {"ASymlinkToADevice_NotAsked", Starter::kDevice, "Metal.txt", nullptr, false, false},
+    {"AnotherName_NotAsked", Starter::kFile, "other.txt", nullptr, false, true},
+};
+
+class StarterQuestion : public TerminalExit, public testing::WithParamInterface<StarterRow> {};
+
+// At a terminal, an export that would replace what the next start reads, by any name, asks
+// first; only y or yes writes it. Every row ends at the menu, and then the exit question comes
+// exactly when something is unsaved.
+TEST_P(StarterQuestion, AsksBeforeTheStarterFileIsReplaced) {
+  const StarterRow& row = GetParam();
+  const std::filesystem::path metal = folder / "Metal.txt";
+  const std::string starter = readFile(metal);
+  switch (row.starter) {
+    case Starter::kFile:
+      break;
+    case Starter::kSymlinkBeside:
+      std::filesystem::create_symlink("Metal.txt", folder / "link.txt");
+      break;
+    case Starter::kSecondName:
+      std::filesystem::create_hard_link(metal, folder / "second.txt");
+      break;
+    case Starter::kMissing:
+      std::filesystem::remove(metal);
+      break;
+    case Starter::kDangling:
+      std::filesystem::remove(metal);
+      std::filesystem::create_symlink("later.txt", metal);
+      break;
+    case Starter::kDevice:
+      std::filesystem::remove(metal);
+      std::filesystem::create_symlink("/dev/null", metal);
+      break;
+  }
+  Console console(folder, Link::kTerminal);
+  ASSERT_TRUE(console.started());
+  ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
+  if (row.unsaved) makePlaylist(console);
+  console.type("9\r");
+  ASSERT_TRUE(console.waitFor("Filename: ")) << console.text();
+  console.type(std::string(row.exported) + "\r");
+  if (row.keys != nullptr) {
+    ASSERT_TRUE(console.waitFor(kStarterQuestion)) << console.text();
+    console.type(row.keys, /*keepingScreen=*/true);
+  }
+  ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
+  EXPECT_EQ(row.keys != nullptr ? 1 : 0, console.count(kStarterQuestion)) << console.text();
+  const bool written = row.keys == nullptr || row.replaced;
+  EXPECT_EQ(written ? 1 : 0, console.count("All play lists written to file.")) << console.text();
+  EXPECT_EQ(0, console.count("Error:")) << console.text();
+  if (row.keys != nullptr && std::string(row.keys) == "\x04") {
+    // The end of input left the cursor after the question: the menu comes on a line of its own.
+    EXPECT_NE(std::string::npos, console.text().find("(y/n): \n\nNUMBER OF PLAY LISTS"))
+        << console.text();
+  }
+
+  // What the next start would read.
+  const std::string exported =
+      row.starter == Starter::kMissing ? "List:\tMetal\t0:0:0\n" : "List:\tMetal\t0:56:38\n";
+  if (row.replaced) {
+    EXPECT_EQ(0U, readFile(metal).rfind(exported, 0)) << readFile(metal);
+  } else if (row.starter == Starter::kMissing || row.starter == Starter::kDangling) {
+    EXPECT_FALSE(std::filesystem::exists(metal));
+  } else if (row.starter == Starter::kDevice) {
+    EXPECT_TRUE(std::filesystem::is_symlink(metal));
+  } else {
+    EXPECT_EQ(starter, readFile(metal));
+  }
+  if (row.starter == Starter::kDangling) {
+    EXPECT_TRUE(std::filesystem::is_symlink(metal));
+  }
+
+  // Only what went to a regular file saved the playlists.
+  const bool saved = row.replaced || (row.keys == nullptr && row.starter != Starter::kDevice);
+  console.type("0\r");
+  if (row.unsaved && !saved) {
+    ASSERT_TRUE(console.waitFor(kExitQuestion)) << console.text();
+    EXPECT_EQ(1, console.count(kExitQuestion)) << console.text();
+    console.type("y\r");
+  }
+  EXPECT_EQ(0, console.exitCode());
+  EXPECT_EQ(0, console.count(kExitQuestion)) << console.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, StarterQuestion, testing::ValuesIn(kStarterRows),
+                         [](const testing::TestParamInfo<StarterRow>& info) {
+                           return std::string(info.param.name);
+                         });
+
 // After an end of input at a terminal, what comes next starts on a line of its own: each of
 // option 8's answers given by Ctrl-D, and the Ctrl-D that ends the program at the exit question.
 TEST_F(TerminalExit, AfterAnEndOfInputTheNextOutputStartsALine) {
@@ -781,6 +895,17 @@ const RlwrapRow kRlwrapRows[] = {
       {"0 3", "0 3", "0 3"},
       {"\x03", "NUMBER OF PLAY LISTS", "Option: 0 3"},
       {"8\r", "", ""}},  // the menu reads "0 38": option 0
+     "List:\tMetal\t"},
+    {"CtrlUClearsWhatCtrlCKept",
+     {{"8\r", "0 - Metal", "Option: "},
+      {"0\r", "ADD SONG", "Title: "},
+      {"Half typed", "Half typed", "Half typed"},
+      {"\x03", "NUMBER OF PLAY LISTS", "Option: Half typed"},
+      {"\x15"
+       "4\r",
+       "FIND SONG", "Song title: "},  // the menu reads "4" alone
+      {"Half typed\r", "Search hits: 0", "Option: "},
+      {"\r", "", ""}},
      "List:\tMetal\t"},
     {"UpRecallsTheLastAnswer",
      {{"8\r", "0 - Metal", "Option: "},
