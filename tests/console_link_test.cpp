@@ -740,13 +740,13 @@ const StarterRow kStarterRows[] = {
     {"AnotherName_NotAsked", Starter::kFile, "other.txt", nullptr, false, true},
 };
 
-class StarterQuestion : public TerminalExit, public testing::WithParamInterface<StarterRow> {};
+class StarterQuestion : public TerminalExit, public testing::WithParamInterface<int> {};
 
 // At a terminal, an export that would replace what the next start reads, by any name, asks
 // first; only y or yes writes it. Every row ends at the menu, and then the exit question comes
 // exactly when something is unsaved.
 TEST_P(StarterQuestion, AsksBeforeTheStarterFileIsReplaced) {
-  const StarterRow& row = GetParam();
+  const StarterRow& row = kStarterRows[GetParam()];
   const std::filesystem::path metal = folder / "Metal.txt";
   const std::string starter = readFile(metal);
   switch (row.starter) {
@@ -820,9 +820,10 @@ TEST_P(StarterQuestion, AsksBeforeTheStarterFileIsReplaced) {
   EXPECT_EQ(0, console.count(kExitQuestion)) << console.text();
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, StarterQuestion, testing::ValuesIn(kStarterRows),
-                         [](const testing::TestParamInfo<StarterRow>& info) {
-                           return std::string(info.param.name);
+INSTANTIATE_TEST_SUITE_P(Rows, StarterQuestion,
+                         testing::Range(0, static_cast<int>(std::size(kStarterRows))),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(kStarterRows[info.param].name);
                          });
 
 // After an end of input at a terminal, what comes next starts on a line of its own: each of
