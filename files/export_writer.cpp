@@ -123,9 +123,11 @@ bool writeUnderItsOwnName(const ExportContent& content, const ExportTarget& targ
       files.openAt(target.at, target.name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
   if (made < 0) return false;
   Descriptor file(files, made);
+  struct stat status {};
   bool written = false;
   try {
-    written = writeAll(content, files, file.get(), process) && files.sync(file.get()) >= 0 &&
+    written = files.status(file.get(), status) >= 0 &&
+              writeAll(content, files, file.get(), process) && files.sync(file.get()) >= 0 &&
               !process.stopRequested();
   } catch (...) {
     files.truncate(file.get(), 0);
@@ -135,8 +137,19 @@ bool writeUnderItsOwnName(const ExportContent& content, const ExportTarget& targ
     syncFolder(files, target);
     return true;
   }
-  if (file.get() >= 0) files.truncate(file.get(), 0);
-  files.removeAt(target.at, target.name);  // where the folder allows it after all
+  // No part of an export stays under the name: the file goes where the folder allows, and is
+  // emptied where it does not.
+  if (files.removeAt(target.at, target.name) >= 0) return false;
+  if (file.get() >= 0) {
+    files.truncate(file.get(), 0);
+    return false;
+  }
+  // A close that failed: the file is opened again, and emptied once found to be the one made.
+  const int reopened = files.openAt(target.at, target.name, O_WRONLY | O_NOCTTY | O_NOFOLLOW, 0);
+  if (reopened < 0) return false;
+  const Descriptor again(files, reopened);
+  struct stat now {};
+  if (files.status(again.get(), now) >= 0 && sameFile(now, status)) files.truncate(again.get(), 0);
   return false;
 }
 
