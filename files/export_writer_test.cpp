@@ -5,6 +5,7 @@
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -27,6 +28,7 @@
 #include "files/export_format.h"
 #include "files/export_paths.h"
 #include "files/posix_file_system.h"
+#include "files/temporary_file.h"
 #include "platform/signals.h"
 #include "tests/test_util.h"
 
@@ -142,8 +144,14 @@ class FaultyFileSystem : public PosixFileSystem {
   bool shortWrites = false;        // every write takes 7 bytes at most, as a pipe or signal may
   bool otherDevice = false;        // a name looked up in a folder is on another device
   bool renamesRefused = false;     // no file is renamed over another (EPERM: a sticky folder)
-  std::vector<std::string> trace;  // every call, by name
-  std::string failed;              // the call that failed, if any
+  bool shortReadBack = false;      // a temporary file opened again for reading gives 0 at once
+  bool reserveGrowsThenFails = false;  // a reservation grows the file, then fails (EIO)
+  // Run just before the call of that name, or the openAt of that name, goes to the disk.
+  std::function<void(const std::string& call)> beforeCall;
+  std::function<void(const std::string& name, int flags)> beforeOpenAt;
+  std::vector<std::string> trace;          // every call, by name
+  std::vector<std::string> attributesSet;  // the name of every attribute given to a file
+  std::string failed;                      // the call that failed, if any
 
   int open(const std::string& path, int flags, mode_t mode) override {
     const int error = step("open");
@@ -152,9 +160,15 @@ class FaultyFileSystem : public PosixFileSystem {
   }
   int openAt(int folder, const std::string& name, int flags, mode_t mode) override {
     const int error = step("openAt");
-    return error != 0 ? error
-                      : track(PosixFileSystem::openAt(folder, name, flags, mode),
-                              (flags & O_DIRECTORY) != 0);
+    if (error != 0) return error;
+    if (beforeOpenAt) beforeOpenAt(name, flags);
+    const int opened =
+        track(PosixFileSystem::openAt(folder, name, flags, mode), (flags & O_DIRECTORY) != 0);
+    if (opened >= 0 && shortReadBack && (flags & O_ACCMODE) == O_RDONLY &&
+        name.find(".unfinished-export-") != std::string::npos) {
+      files[opened].endsAtOnce = true;
+    }
+    return opened;
   }
   int openFolder(const std::string& path) override {
     const int error = step("openFolder");
@@ -190,7 +204,8 @@ class FaultyFileSystem : public PosixFileSystem {
   }
   long read(int file, char* data, std::size_t size) override {
     const int error = step("read");
-    return error != 0 ? error : PosixFileSystem::read(file, data, size);
+    if (error != 0) return error;
+    return files[file].endsAtOnce ? 0 : PosixFileSystem::read(file, data, size);
   }
   long write(int file, const char* data, std::size_t size) override {
     const int error = step("write", ENOSPC);
@@ -220,6 +235,10 @@ class FaultyFileSystem : public PosixFileSystem {
     if (error != 0) return error;
     if (cannotReserve) return -EOPNOTSUPP;
     if (freeBytes >= 0 && static_cast<long long>(length) > files[file].limit) return -ENOSPC;
+    if (reserveGrowsThenFails) {  // as a reservation cut short may leave it
+      PosixFileSystem::truncate(file, length);
+      return -EIO;
+    }
     return PosixFileSystem::reserve(file, length);
   }
   int truncate(int file, std::uint64_t length) override {
@@ -250,7 +269,9 @@ class FaultyFileSystem : public PosixFileSystem {
   }
   int setAttribute(int file, const std::string& name, const std::string& value) override {
     const int error = step("setAttribute", EPERM);
-    return error != 0 ? error : PosixFileSystem::setAttribute(file, name, value);
+    if (error != 0) return error;
+    attributesSet.push_back(name);
+    return PosixFileSystem::setAttribute(file, name, value);
   }
   int removeAttribute(int file, const std::string& name) override {
     const int error = step("removeAttribute", EPERM);
@@ -310,6 +331,7 @@ class FaultyFileSystem : public PosixFileSystem {
   struct File {
     bool folder = false;
     bool written = false;
+    bool endsAtOnce = false;  // every read gives 0 (shortReadBack)
     long long offset = 0;
     long long limit = 0;  // the size it may reach on a full disk
   };
@@ -317,6 +339,7 @@ class FaultyFileSystem : public PosixFileSystem {
   // Counts the call; returns its injected error, or 0 to let it through. The error is one the
   // call really gives: a refusal where a refusal has a way around it, else an I/O error.
   int step(const char* name, int error = EIO) {
+    if (beforeCall) beforeCall(name);
     trace.emplace_back(name);
     if (static_cast<int>(trace.size()) != failAt) return 0;
     failed = name;
@@ -394,10 +417,19 @@ pid_t startOnceReady(const std::function<int()>& ready, const std::function<void
 }
 
 // The ways an export meets a file, each a scratch folder made afresh for every row.
-enum class Way { kReplace, kRenameRefused, kInPlace, kInPlaceWithoutReservation, kNewFile };
+enum class Way {
+  kReplace,
+  kRenameRefused,
+  kInPlace,
+  kInPlaceWithoutReservation,
+  kNewFile,
+  kNewFileInAnAppendOnlyFolder,  // made under its own name, which nothing can remove again
+};
 
 // Whether the file has one name, so that the export tries to replace it.
 bool oneName(Way way) { return way == Way::kReplace || way == Way::kRenameRefused; }
+// Whether there is no file yet.
+bool newFile(Way way) { return way == Way::kNewFile || way == Way::kNewFileInAnAppendOnlyFolder; }
 
 const char* nameOf(Way way) {
   switch (way) {
@@ -411,6 +443,8 @@ const char* nameOf(Way way) {
       return "in place, no reservation";
     case Way::kNewFile:
       return "new file";
+    case Way::kNewFileInAnAppendOnlyFolder:
+      return "new file, append-only folder";
   }
   return "";
 }
@@ -439,7 +473,7 @@ class ExportTest : public testing::Test {
   // way in place, with a second name; for a new file, nothing.
   void lay(Way way) {
     scratch.wipe();
-    if (way == Way::kNewFile) {
+    if (newFile(way)) {
       before = "missing";
       return;
     }
@@ -472,21 +506,22 @@ class ExportTest : public testing::Test {
   // what it was in every other way; on failure it is exactly as it was. Nothing else is left.
   void expectPromiseKept(Way way, bool written, const FaultyFileSystem& files) {
     const std::string names =
-        oneName(way) || way == Way::kNewFile ? "songs.txt " : "other name.txt songs.txt ";
+        oneName(way) || newFile(way) ? "songs.txt " : "other name.txt songs.txt ";
+    // Made under its own name (where the folder may be append-only), a file that could not be
+    // removed again is left empty.
+    const bool mayBeLeftEmpty = files.failed == "removeAt" || files.appendOnlyFolder;
+    const bool leftEmpty = !written && newFile(way) && mayBeLeftEmpty &&
+                           std::filesystem::is_regular_file("songs.txt") &&
+                           readFile("songs.txt").empty();
     if (written) {
       ASSERT_EQ(expected, readFile("songs.txt"));
-      if (!oneName(way) && way != Way::kNewFile) {
+      if (!oneName(way) && !newFile(way)) {
         ASSERT_EQ(expected, readFile("other name.txt"));
       }
-      if (way != Way::kNewFile) {
+      if (!newFile(way)) {
         ASSERT_EQ(before, metadata("songs.txt"));
       }
-    } else if (way == Way::kNewFile) {
-      // Made under its own name (where the folder may be append-only), a file that could not
-      // be removed again is left empty.
-      const bool leftEmpty = files.failed == "removeAt" &&
-                             std::filesystem::is_regular_file("songs.txt") &&
-                             readFile("songs.txt").empty();
+    } else if (newFile(way)) {
       if (!leftEmpty) {
         ASSERT_EQ("missing", metadata("songs.txt"));
       }
@@ -496,7 +531,7 @@ class ExportTest : public testing::Test {
     }
     // Only a removal that fails can leave the temporary file.
     if (files.failed != "removeAt") {
-      ASSERT_EQ(written || way != Way::kNewFile ? names : "", namesIn(scratch.path()));
+      ASSERT_EQ(written || leftEmpty || !newFile(way) ? names : "", namesIn(scratch.path()));
     }
   }
 
@@ -539,6 +574,7 @@ FaultyFileSystem faultyFor(Way way) {
   FaultyFileSystem files;
   files.cannotReserve = way == Way::kInPlaceWithoutReservation;
   files.renamesRefused = way == Way::kRenameRefused;
+  files.appendOnlyFolder = way == Way::kNewFileInAnAppendOnlyFolder;
   return files;
 }
 
@@ -547,8 +583,9 @@ TEST_F(ExportTest, EachWayKeepsThePromiseWhateverFails) {
     std::cout << "Not root: the old file is this user's own, so each row checks that its owner "
                  "is kept, but not that another user's is\n";
   }
-  const Way kWays[] = {Way::kReplace, Way::kRenameRefused, Way::kInPlace,
-                       Way::kInPlaceWithoutReservation, Way::kNewFile};
+  const Way kWays[] = {Way::kReplace, Way::kRenameRefused,
+                       Way::kInPlace, Way::kInPlaceWithoutReservation,
+                       Way::kNewFile, Way::kNewFileInAnAppendOnlyFolder};
   const std::string lacking = callAReplacementLacks();
   for (const int songs : {30, 8000}) {  // one write, and several buffers' worth
     fill(songs);
@@ -575,7 +612,11 @@ TEST_F(ExportTest, EachWayKeepsThePromiseWhateverFails) {
                1;
       };
       int renameCall = placing("renameAt");
-      if (way == Way::kNewFile && renameCall > calls) renameCall = placing("close written");
+      if (newFile(way) && renameCall > calls) renameCall = placing("close written");
+      // Rewritten in place, the new content is the file's once its last sync is done.
+      const int lastSync =
+          static_cast<int>(counting.trace.rend() -
+                           std::find(counting.trace.rbegin(), counting.trace.rend(), "sync"));
       int injected = 0;
       for (int call = 1; call <= calls; ++call) {
         for (const bool signal : {false, true}) {
@@ -595,7 +636,7 @@ TEST_F(ExportTest, EachWayKeepsThePromiseWhateverFails) {
             ASSERT_FALSE(written);
           }
           // Where a rename puts the new file in place, a signal before it stops it.
-          if (signal && (way == Way::kReplace || way == Way::kNewFile) && call < renameCall) {
+          if (signal && (way == Way::kReplace || newFile(way)) && call < renameCall) {
             ASSERT_FALSE(written);
           }
           // An old content that cannot be read whole is never written over.
@@ -608,7 +649,11 @@ TEST_F(ExportTest, EachWayKeepsThePromiseWhateverFails) {
             ASSERT_TRUE(written);
           }
           // A signal stops the writing at once, not at the end of a long export.
-          if (signal && (way == Way::kReplace || way == Way::kNewFile)) {
+          // In place, a signal up to the last sync puts the old content back.
+          if (signal && !oneName(way) && !newFile(way) && call <= lastSync) {
+            ASSERT_FALSE(written);
+          }
+          if (signal && (way == Way::kReplace || newFile(way))) {
             ASSERT_LE(std::count(files.trace.begin() + std::min<int>(call, files.trace.size()),
                                  files.trace.end(), "write"),
                       1);
@@ -754,6 +799,7 @@ TEST_F(ExportTest, AFileThatCouldNotBePutBackIsNeverOverwritten) {
   } kCases[] = {
       {"a sparse file of 2^63-1 bytes", 0x7FFFFFFFFFFFFFFF, ~std::uint64_t{0}, false},
       {"a size limit below the old length", -1, oldLength - 1, false},
+      {"a size limit at the old length", -1, oldLength, false},
       {"a size limit just above the old length", -1, oldLength + 1, true},
   };
   for (const auto& c : kCases) {
@@ -1495,6 +1541,213 @@ TEST_F(ExportTest, AKillMidExportLeavesTheEarlierFileWhole) {
   const std::string left = namesIn(scratch.path());
   EXPECT_EQ(0U, left.rfind("songs.txt ", 0)) << left;
   EXPECT_NE(std::string::npos, left.find("songs.txt.unfinished-export-")) << left;
+}
+
+// A file that someone makes under the name while a new file is being written there, in a
+// usual folder and in an append-only one: the export fails, and that file stays as it was.
+TEST_F(ExportTest, AFileThatAppearsUnderANewNameMeanwhileIsNeverWrittenOver) {
+  fill(4);
+  for (const bool appendOnly : {false, true}) {
+    SCOPED_TRACE(appendOnly ? "an append-only folder" : "a usual folder");
+    lay(Way::kNewFile);
+    FaultyFileSystem files;
+    files.appendOnlyFolder = appendOnly;
+    const auto plant = [] {
+      if (!std::filesystem::exists("songs.txt")) std::ofstream("songs.txt") << "theirs\n";
+    };
+    // Just before the file is made under its own name, or renamed into place.
+    files.beforeOpenAt = [&](const std::string& name, int flags) {
+      if (name == "songs.txt" && (flags & O_CREAT) != 0) plant();
+    };
+    files.beforeCall = [&](const std::string& call) {
+      if (call == "renameAt") plant();
+    };
+    EXPECT_FALSE(exportPlaylists(playlists, "songs.txt", files, files.process()));
+    EXPECT_EQ("theirs\n", readFile("songs.txt"));
+    EXPECT_EQ("songs.txt ", namesIn(scratch.path()));
+  }
+}
+
+// A replacement the rename turned back is rewritten in place from its temporary file; when
+// that reads back short (its end at once), the export fails at once with the old file whole.
+TEST_F(ExportTest, ATemporaryFileThatReadsBackShortFailsTheExport) {
+  const std::string lacking = callAReplacementLacks();
+  if (!lacking.empty()) GTEST_SKIP() << "this build has no " << lacking << ", and replaces no file";
+  fill(30);
+  lay(Way::kRenameRefused);
+  FaultyFileSystem files = faultyFor(Way::kRenameRefused);
+  files.shortReadBack = true;
+  EXPECT_FALSE(exportPlaylists(playlists, "songs.txt", files, files.process()));
+  expectPromiseKept(Way::kRenameRefused, false, files);
+  EXPECT_LT(files.trace.size(), 100U) << testing::PrintToString(files.trace);
+}
+
+// A set-user-ID file with two names, rewritten in place by its owner: a step that fails puts
+// the bit back with the old content; a success leaves it cleared, as the write does.
+TEST_F(ExportTest, ASetUserIdFileKeepsItsModeWhenTheRewriteFails) {
+  fill(4);
+  for (const bool fails : {true, false}) {
+    SCOPED_TRACE(fails ? "the sync fails" : "written");
+    scratch.wipe();
+    std::ofstream("songs.txt") << kPrevious;
+    ASSERT_EQ(0, ::link("songs.txt", "other name.txt"));
+    ASSERT_EQ(0, ::chmod("songs.txt", 04755));
+    FaultyFileSystem counting;
+    ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", counting, counting.process()));
+    std::ofstream("songs.txt", std::ios::trunc) << kPrevious;
+    ASSERT_EQ(0, ::chmod("songs.txt", 04755));
+    FaultyFileSystem files;
+    if (fails) {
+      files.failAt =
+          static_cast<int>(std::find(counting.trace.begin(), counting.trace.end(), "sync") -
+                           counting.trace.begin() + 1);
+    }
+    EXPECT_EQ(!fails, exportPlaylists(playlists, "songs.txt", files, files.process()));
+    struct stat after {};
+    ASSERT_EQ(0, ::stat("songs.txt", &after));
+    EXPECT_EQ(fails ? 04755U : 0755U, after.st_mode & 07777);
+    EXPECT_EQ(fails ? kPrevious : expected, readFile("other name.txt"));
+  }
+}
+
+// Just before it is opened again to be rewritten in place, the file is swapped for another;
+// just before a refused replacement's temporary file is read back, that is swapped for
+// another. Neither other file gives or takes a byte: the first export is refused, the second
+// written in place from the catalogue.
+TEST_F(ExportTest, AFileSwappedBeforeItIsOpenedAgainIsNeitherWrittenNorRead) {
+  fill(30);
+  lay(Way::kInPlace);
+  FaultyFileSystem files;
+  files.beforeOpenAt = [](const std::string& name, int flags) {
+    if (name == "songs.txt" && (flags & O_ACCMODE) == O_RDWR) {
+      std::ofstream("intruder") << "someone else's\n";
+      std::filesystem::rename("intruder", "songs.txt");
+    }
+  };
+  EXPECT_FALSE(exportPlaylists(playlists, "songs.txt", files, files.process()));
+  EXPECT_EQ("someone else's\n", readFile("songs.txt"));
+  EXPECT_EQ(kPrevious, readFile("other name.txt"));
+
+  lay(Way::kRenameRefused);
+  FaultyFileSystem refused = faultyFor(Way::kRenameRefused);
+  const std::string intruder(expected.size(), 'X');
+  refused.beforeOpenAt = [&](const std::string& name, int flags) {
+    if (name.find(".unfinished-export-") != std::string::npos && (flags & O_ACCMODE) == O_RDONLY) {
+      std::ofstream("intruder") << intruder;
+      std::filesystem::rename("intruder", name);
+    }
+  };
+  EXPECT_TRUE(exportPlaylists(playlists, "songs.txt", refused, refused.process()));
+  EXPECT_EQ(expected, readFile("songs.txt"));
+}
+
+// Rewriting in place reserves room first; a reservation that grows the file and then fails
+// leaves it at its old length, with its old content.
+TEST_F(ExportTest, AReservationThatFailsLeavesTheOldLength) {
+  fill(30);
+  lay(Way::kInPlace);
+  FaultyFileSystem files;
+  files.reserveGrowsThenFails = true;
+  EXPECT_FALSE(exportPlaylists(playlists, "songs.txt", files, files.process()));
+  EXPECT_EQ(kPrevious, readFile("other name.txt"));
+  EXPECT_EQ(std::string(kPrevious).size(), std::filesystem::file_size("songs.txt"));
+}
+
+// The process's file-size limit is its soft one: with the soft limit below the old file and no
+// hard limit at all, a file to be rewritten in place is refused, untouched (not even its time
+// of change moves).
+TEST_F(ExportTest, TheSoftFileSizeLimitIsTheOneThatCounts) {
+  fill(2);
+  const std::string old = std::string(kPrevious) + std::string(200, 'x');
+  for (const rlim_t soft : {static_cast<rlim_t>(old.size()), static_cast<rlim_t>(old.size() - 1)}) {
+    SCOPED_TRACE(soft);
+    scratch.wipe();
+    std::ofstream("songs.txt") << old;
+    ASSERT_EQ(0, ::link("songs.txt", "other name.txt"));
+    const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, "songs.txt", past, 0));
+    const pid_t child = ::fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+      const rlimit limit{soft, RLIM_INFINITY};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+      PosixFileSystem files;
+      const ExportProcess process = runningProcess();
+      if (process.fileSizeLimit != soft) ::_exit(3);
+      ::_exit(exportPlaylists(playlists, "songs.txt", files, process) ? 1 : 0);
+    }
+    const int status = waitWithin(child, std::chrono::seconds(30));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(old, readFile("songs.txt"));
+    struct stat after {};
+    ASSERT_EQ(0, ::stat("songs.txt", &after));
+    EXPECT_EQ(1000000000, after.st_mtim.tv_sec);
+  }
+}
+
+// Temporary names come from the number source: six characters of the 62 drawn from it, and a
+// name already taken leads to a try with the next number.
+TEST(TemporaryFileTest, ANameTakenLeadsToAnotherDrawnFromTheNumbers) {
+  const ScratchFolder scratch;
+  std::ofstream("base.unfinished-export-aaaaaa") << "taken\n";
+  PosixFileSystem files;
+  const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_LE(0, folder);
+  {
+    std::vector<std::uint64_t> numbers = {0, 1 + 62 * (2 + 62 * 61)};  // "aaaaaa", then "bc9aaa"
+    TemporaryFile temporary(files, folder);
+    ASSERT_EQ(0, temporary.create("base", 0600, [&] {
+      const std::uint64_t next = numbers.front();
+      numbers.erase(numbers.begin());
+      return next;
+    }));
+    EXPECT_EQ("base.unfinished-export-bc9aaa", temporary.path());
+    EXPECT_TRUE(numbers.empty());
+    EXPECT_EQ("taken\n", readFile("base.unfinished-export-aaaaaa"));
+  }
+  EXPECT_EQ("base.unfinished-export-aaaaaa ", namesIn(scratch.path()));  // the made one is gone
+  ::close(folder);
+}
+
+// A file capability (security.capability) lets a program run with rights its file grants;
+// the kernel drops it on any write, and a replacement never gives one to the new file, not
+// even for a moment.
+TEST_F(ExportTest, AReplacementNeverCarriesAFileCapability) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give a file a capability";
+  const std::string lacking = callAReplacementLacks();
+  if (!lacking.empty()) GTEST_SKIP() << "this build has no " << lacking << ", and replaces no file";
+  fill(4);
+  lay(Way::kReplace);
+  // Version 2, effective, with CAP_NET_BIND_SERVICE (10) permitted.
+  const std::uint32_t words[5] = {0x02000001, 1U << 10, 0, 0, 0};
+  std::string capability;
+  for (const std::uint32_t word : words) {
+    for (int i = 0; i < 4; ++i) capability += static_cast<char>(word >> (8 * i) & 0xFF);
+  }
+  ASSERT_EQ(
+      0, ::setxattr("songs.txt", "security.capability", capability.data(), capability.size(), 0));
+  FaultyFileSystem files;
+  ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files, files.process()));
+  EXPECT_EQ(expected, readFile("songs.txt"));
+  char value[64];
+  EXPECT_GT(0, ::getxattr("songs.txt", "security.capability", value, sizeof value));
+  EXPECT_EQ(files.attributesSet.end(), std::find(files.attributesSet.begin(),
+                                                 files.attributesSet.end(), "security.capability"));
+  EXPECT_NE(files.trace.end(), std::find(files.trace.begin(), files.trace.end(), "renameAt"));
+}
+
+// A replacement put in place removes nothing after its rename: the file there is the export.
+TEST_F(ExportTest, APlacedReplacementIsNeverRemoved) {
+  const std::string lacking = callAReplacementLacks();
+  if (!lacking.empty()) GTEST_SKIP() << "this build has no " << lacking << ", and replaces no file";
+  fill(4);
+  lay(Way::kReplace);
+  FaultyFileSystem files;
+  ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files, files.process()));
+  const auto renamed = std::find(files.trace.begin(), files.trace.end(), "renameAt");
+  ASSERT_NE(files.trace.end(), renamed);
+  EXPECT_EQ(files.trace.end(), std::find(renamed, files.trace.end(), "removeAt"));
+  EXPECT_EQ(expected, readFile("songs.txt"));
 }
 
 // A rename that may not replace, in a folder that lets no name go (chattr +a), fails, in
