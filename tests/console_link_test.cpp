@@ -855,6 +855,18 @@ TEST_F(TerminalExit, AfterAnEndOfInputTheNextOutputStartsALine) {
   EXPECT_EQ("\n", console.text());
 }
 
+// An export over an existing file saves the playlists as one to a new file does: 0 then ends
+// the program without the exit question.
+TEST_F(TerminalExit, AnExportOverAnExistingFileSavesThePlaylists) {
+  std::ofstream(folder / "out.txt") << "an earlier export\n";
+  Console console(folder, Link::kTerminal);
+  ASSERT_TRUE(console.started());
+  ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
+  makePlaylist(console);
+  exportAndEnd(console);
+  EXPECT_NE(std::string::npos, readFile(folder / "out.txt").find("List:\tMine\t0:0:0\n"));
+}
+
 // A terminal that has gone (the window closed, with SIGHUP ignored as nohup leaves it) gives the
 // end of input on every read: the program ends by itself instead of waiting for an answer.
 TEST_F(TerminalExit, ATerminalThatHungUpEndsTheProgramWithoutWaiting) {
