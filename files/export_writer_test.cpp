@@ -31,6 +31,7 @@
 #include "files/temporary_file.h"
 #include "platform/signals.h"
 #include "tests/test_util.h"
+#include "text/block_writer.h"
 
 namespace {
 
@@ -78,6 +79,49 @@ TEST(ExportWriterTest, RecordsOfAnyLengthAreWrittenWhole) {
              std::to_string(sum.seconds) + "\n" + songs + "\n";
   EXPECT_TRUE(sameBytes(expected, out.str()));
   EXPECT_EQ(expected.size(), PlaylistsExport(Playlists{&list}).length());
+}
+
+// A record whose title and artist together are at, just below and just above the longest
+// put together in one step (1,024 bytes), with the longest time text, starting at every offset
+// of the last 1,100 bytes of the block it is gathered in, and beyond: byte for byte a plain
+// rendering.
+TEST(ExportWriterTest, RecordsAtTheOneStepBoundComeOutWholeWhereverTheyFall) {
+  std::size_t firstStart = SIZE_MAX;
+  std::size_t lastStart = 0;
+  for (const std::size_t texts : {1023, 1024, 1025}) {
+    // Fifteen songs of about 1,000 bytes, then one whose title's length moves the row's
+    // record by a byte at a time.
+    for (std::size_t shift = 100; shift <= 1300; ++shift) {
+      Playlist list("L");
+      std::string songs;
+      const auto add = [&](const std::string& songTitle, const std::string& artist,
+                           std::int32_t seconds) {
+        ASSERT_TRUE(list.addSong(Song(songTitle, artist, Time(seconds))));
+        songs.append(songTitle).append("\n").append(artist).append("\n");
+        songs.append(std::to_string(Time(seconds).toSeconds())).append("\n");
+      };
+      for (int filler = 0; filler < 15; ++filler) {
+        add(std::string(1000, 'f') + std::to_string(filler), "b", 1);
+      }
+      add(std::string(shift, 'v'), "b", 1);
+      const std::string artist(texts / 2, 'a');
+      const std::string songTitle(texts - artist.size(), 't');
+      add(songTitle, artist, INT32_MIN);  // "-2147483648", the longest
+      std::ostringstream out;
+      writePlaylists(Playlists{&list}, out);
+      const Time sum = list.getTotalRuntime();
+      const std::string expected = "List:\tL\t" + std::to_string(sum.hours) + ":" +
+                                   std::to_string(sum.minutes) + ":" + std::to_string(sum.seconds) +
+                                   "\n" + songs + "\n";
+      ASSERT_TRUE(sameBytes(expected, out.str())) << texts << " bytes, shifted by " << shift;
+      const std::size_t start = expected.find(songTitle + "\n");
+      firstStart = std::min(firstStart, start);
+      lastStart = std::max(lastStart, start);
+    }
+  }
+  // The rows' records started at every offset from 1,100 bytes before the block's end to it.
+  EXPECT_LE(firstStart, BlockWriter::kBlockSize - 1100);
+  EXPECT_GE(lastStart, BlockWriter::kBlockSize);
 }
 
 // The length is known before a byte is written, from the texts and the numbers' digits: at
