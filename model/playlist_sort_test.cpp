@@ -92,6 +92,15 @@ TEST(PlaylistSortTest, LargePlaylistsAscendAsAPlainSortOfTheirTitles) {
        [&](std::size_t) { return randomBytes(random() % 24, kBytes + kDigits); }},
       {"just under the size for passes", 4095,
        [&](std::size_t) { return randomBytes(9, kDigits); }},
+      {"at the size for passes", 4096, [&](std::size_t) { return randomBytes(9, kDigits); }},
+      {"just over it", 4097, [&](std::size_t) { return randomBytes(9, kDigits); }},
+      // Split by the first byte, where one part holds exactly two titles, added in reverse.
+      {"a part of two titles in reverse", 6000,
+       [&](std::size_t i) {
+         if (i == 0) return std::string("~b");
+         if (i == 1) return std::string("~a");
+         return randomBytes(16, kDigits);
+       }},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

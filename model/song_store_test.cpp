@@ -111,6 +111,25 @@ TEST(SongStoreTest, HolesAreReclaimedOnceTheyOutnumberTheSongs) {
   EXPECT_LT(span, 750U) << "the holes were never reclaimed";
 }
 
+// A title sort lays the playlist out again even when its songs are in title order already, so
+// that the holes left by removals go with it.
+TEST(SongStoreTest, ASortOfAPlaylistInOrderStillTakesItsHoles) {
+  Playlist list("Mix");
+  fill(list, 1000, 3);
+  list.sortByTitle();
+  ASSERT_TRUE(laidOutInChainOrder(list));
+  char title[64];
+  for (int i = 0; i < 1000; i += 10) {
+    std::snprintf(title, sizeof title, "A title well past sixteen bytes %05d", i);
+    ASSERT_TRUE(list.removeSong(title));
+  }
+  ASSERT_FALSE(laidOutInChainOrder(list));  // the holes are there, fewer than the songs
+  list.sortByTitle();
+  EXPECT_TRUE(laidOutInChainOrder(list));
+  EXPECT_EQ(900, list.getSongCount());
+  EXPECT_TRUE(list.isConsistent());
+}
+
 // In a large playlist a few more holes than are always allowed are far from outnumbering the
 // songs: nothing is laid out again, and every node stays where it was.
 TEST(SongStoreTest, AFewHolesInALargePlaylistMoveNothing) {
