@@ -12,6 +12,7 @@
 
 #include "console/menu.h"
 #include "files/posix_file_system.h"
+#include "platform/signals.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -120,6 +121,69 @@ TEST(ConsoleTest, OnlyInputAtATerminalAsksBeforeUnsavedChangesAreDropped) {
     // The session ended where it was let: the line after the last answer is never read.
     EXPECT_EQ(std::string::npos, output.text.find("SELECT A PLAY LIST")) << output.text;
   }
+}
+
+// Hands out each chunk in one read, however many lines it holds, as a terminal may when lines
+// were typed ahead.
+class ChunkedInput : public std::streambuf {
+ public:
+  explicit ChunkedInput(std::vector<std::string> chunks) : chunks(std::move(chunks)) {}
+
+ protected:
+  int_type underflow() override {
+    if (next == chunks.size()) return traits_type::eof();
+    current = chunks[next++];
+    setg(current.data(), current.data(), current.data() + current.size());
+    return traits_type::to_int_type(current[0]);
+  }
+
+ private:
+  std::vector<std::string> chunks;
+  std::size_t next = 0;
+  std::string current;
+};
+
+// Keeps what is written; once `mark` has been written, a Ctrl-C comes.
+class InterruptingOutput : public std::streambuf {
+ public:
+  explicit InterruptingOutput(std::string mark) : mark(std::move(mark)) {}
+  std::string text;
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) text += traits_type::to_char_type(c);
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* data, std::streamsize size) override {
+    text.append(data, static_cast<std::size_t>(size));
+    if (!interrupted && text.find(mark) != std::string::npos) {
+      interrupted = true;
+      pendingInterrupt = 1;
+    }
+    return size;
+  }
+
+ private:
+  std::string mark;
+  bool interrupted = false;
+};
+
+// Lines come from the terminal in one read, then a Ctrl-C as the second is taken: neither it
+// nor the third answers anything, the command is abandoned, and the next read answers the menu.
+TEST(ConsoleTest, ACtrlCDropsTheLinesReadAheadOfIt) {
+  std::istringstream starter("One\nBand\n60\n");
+  ChunkedInput typed({"8\n0\n7\n", "4\nNobody\n"});
+  InterruptingOutput output("0 - Metal\n");  // the playlist question of option 8
+  PosixFileSystem files;
+  {
+    Console console(typed, output, {true, false});
+    runCatalogue(starter, files);
+  }
+  EXPECT_EQ(0, pendingInterrupt);
+  EXPECT_EQ(std::string::npos, output.text.find("Title: ")) << output.text;
+  EXPECT_EQ(std::string::npos, output.text.find("CREATE PLAY LIST")) << output.text;
+  EXPECT_NE(std::string::npos, output.text.find("FIND SONG\n")) << output.text;
+  EXPECT_NE(std::string::npos, output.text.find("Search hits: 0\n")) << output.text;
 }
 
 }  // namespace
