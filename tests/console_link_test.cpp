@@ -453,6 +453,19 @@ TEST_F(AtATerminal, ContinuedAfterAStopShowsThePendingPromptAgain) {
   console.type("Paranoid\n");
   ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
   EXPECT_NE(std::string::npos, console.text().find("Search hits: 1\n"));
+
+  // A question whose text has a line before it: only its last line is drawn again.
+  console.type("1\n");
+  ASSERT_TRUE(console.waitFor("0 - Metal\r\nOption: ")) << console.text();
+  console.type("7\n");
+  ASSERT_TRUE(console.waitFor("Error: Invalid playlist.\r\nOption: ")) << console.text();
+  console.type("\x1a");
+  ASSERT_TRUE(console.waitFor("Stopped\r\nOption: ")) << console.text();
+  console.waitUntilQuiet(std::chrono::milliseconds(100));
+  EXPECT_EQ(1, console.count("Option: ")) << console.text();
+  EXPECT_EQ(0, console.count("Error: Invalid playlist.")) << console.text();
+  console.type("0\n");
+  ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
   console.type("0\n");
   EXPECT_EQ(0, console.exitCode());
 }
