@@ -67,6 +67,9 @@ TEST(DescriptorSinkTest, AtATerminalNoControlByteReachesTheScreen) {
       {{"\xe2", "\x80\x9b\n"}, "\xe2\x80\x9b\n", "\xe2??\n"},
       {{"\xe2\x80", "\x9b\n"}, "\xe2\x80\x9b\n", "\xe2??\n"},
       {{"x", "\x9b\n"}, "x?\n", "x?\n"},
+      // Four bytes (U+1F600), whose continuations 9F, 98 and 80 all look like C1 controls.
+      {{"\xf0\x9f\x98\x80\n"}, "\xf0\x9f\x98\x80\n", "\xf0???\n"},
+      {{"\xf0\x9f", "\x98\x80\n"}, "\xf0\x9f\x98\x80\n", "\xf0???\n"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c.parts));
