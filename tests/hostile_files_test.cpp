@@ -447,7 +447,7 @@ TEST_F(HostileFiles, AnEndingSignalEndsTheProgramWhereverItWaits) {
       } else {
         ASSERT_TRUE(showed("Option: "));
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ASSERT_TRUE(waitUntilAsleep(child));  // at the prompt, or in the pause between tries
       ::kill(child, signal);
       const auto signalled = Clock::now();
       const int status = waitWithin(child, std::chrono::seconds(10));

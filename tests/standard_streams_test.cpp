@@ -99,7 +99,9 @@ int resetConnection() {
   const linger abort{1, 0};  // closing with a zero linger sends a reset
   ::setsockopt(server, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
   ::close(server);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the reset has arrived
+  // The reset has arrived once the socket shows an error.
+  pollfd arrived{client, POLLIN, 0};
+  if (::poll(&arrived, 1, 10000) != 1 || (arrived.revents & (POLLERR | POLLHUP)) == 0) return -1;
   return client;
 }
 
@@ -149,9 +151,9 @@ TEST_F(StandardStreams, NonBlockingInputIsWaitedFor) {
   });
   ::close(toProgram[0]);
   // The program finds nothing to read at first, and again between the two parts.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(waitUntilAsleep(child));
   ASSERT_EQ(static_cast<ssize_t>(first.size()), ::write(toProgram[1], first.data(), first.size()));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(waitUntilAsleep(child));
   ASSERT_EQ(static_cast<ssize_t>(second.size()),
             ::write(toProgram[1], second.data(), second.size()));
   ::close(toProgram[1]);
@@ -178,7 +180,7 @@ TEST_F(StandardStreams, NonBlockingOutputToASlowReaderGetsEverything) {
   ::close(fromProgram[1]);
   std::string got;
   char buffer[8192];
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the pipe fills up first
+  ASSERT_TRUE(waitUntilAsleep(child));  // the pipe fills up first
   for (;;) {
     const ssize_t read = ::read(fromProgram[0], buffer, sizeof buffer);
     if (read <= 0) break;
@@ -250,10 +252,10 @@ TEST_F(StandardStreams, AnEndingSignalEndsTheProgramWhileItsOutputWaits) {
     // again, so that the signal cuts short a write that has written some.
     char page[4096];
     for (int i = 0; i < 3; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      ASSERT_TRUE(waitUntilAsleep(child));
       ASSERT_EQ(static_cast<ssize_t>(sizeof page), ::read(fromProgram[0], page, sizeof page));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(waitUntilAsleep(child));
     ::kill(child, signal);
     const int status = waitWithin(child, std::chrono::seconds(5));
     ::close(fromProgram[0]);
@@ -306,8 +308,14 @@ TEST_F(StandardStreams, SigintEndsTheProgramUnlessTheInputIsATerminal) {
     }
     ASSERT_NE(std::string::npos, shown.find("Option: "));
     ::kill(child, SIGINT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     if (inputAtTheTerminal) {
+      // The menu once more, on its own line: the Ctrl-C was taken, and the program waits again.
+      const auto shownAgain = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (countOf(readFile(out), "Option: ") < 2 &&
+             std::chrono::steady_clock::now() < shownAgain) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      ASSERT_EQ(2, countOf(readFile(out), "Option: "));
       EXPECT_TRUE(running(child)) << "a Ctrl-C at the terminal ended the program";
       ASSERT_EQ(2, ::write(terminal, "0\n", 2));
       EXPECT_TRUE(exitedWithZero(finish(child)));

@@ -82,6 +82,30 @@ bool running(pid_t child) {
          info.si_pid == 0;
 }
 
+namespace {
+
+// The state letter of `child` in /proc (R running, S asleep, ...), or '?'.
+char stateOf(pid_t child) {
+  std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+  const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t name = line.rfind(')');  // the command's name may hold anything
+  return name != std::string::npos && name + 2 < line.size() ? line[name + 2] : '?';
+}
+
+}  // namespace
+
+bool waitUntilAsleep(pid_t child, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  bool seen = false;
+  while (running(child) && std::chrono::steady_clock::now() < deadline) {
+    const bool asleep = stateOf(child) == 'S';
+    if (asleep && seen) return true;
+    seen = asleep;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
 TemporaryFolder::TemporaryFolder() {
   std::string name = (std::filesystem::temp_directory_path() / "catalogue-test-XXXXXX").string();
   if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");

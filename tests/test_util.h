@@ -33,6 +33,11 @@ long long writeCalls();
 // Whether `child` is still running; a child that has ended is left to be waited for.
 bool running(pid_t child);
 
+// Waits until `child` sleeps in the kernel (for input, for room to write, for a lock), seen so
+// twice a millisecond apart, rather than for a fixed time: false if it did not within `limit`
+// or has ended.
+bool waitUntilAsleep(pid_t child, std::chrono::milliseconds limit = std::chrono::seconds(10));
+
 // Whether `tool` is a program on PATH that this process may run, found without a shell.
 bool onPath(const std::string& tool);
 
