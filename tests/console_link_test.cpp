@@ -880,6 +880,35 @@ TEST_F(TerminalExit, AnExportOverAnExistingFileSavesThePlaylists) {
   EXPECT_NE(std::string::npos, readFile(folder / "out.txt").find("List:\tMine\t0:0:0\n"));
 }
 
+// Ctrl-C while an export waits to write (a FIFO whose reader reads nothing): the export fails
+// like any other, and the menu comes back.
+TEST_F(TerminalExit, CtrlCDuringAnExportFailsItAndTheMenuComesBack) {
+  std::string songs;
+  for (int i = 0; i < 10; ++i)
+    songs += "Song " + std::to_string(i) + std::string(20000, 'x') + "\nBand\n60\n";
+  std::ofstream(folder / "Metal.txt", std::ios::binary | std::ios::trunc) << songs;
+  ASSERT_EQ(0, ::mkfifo((folder / "slow").c_str(), 0644));
+  const int reader = ::open((folder / "slow").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_LE(0, reader);
+  Console console(folder, Link::kTerminal);
+  ASSERT_TRUE(console.started());
+  ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
+  console.type("9\r");
+  ASSERT_TRUE(console.waitFor("Filename: ")) << console.text();
+  console.type("slow\r");
+  // The export has begun once the FIFO holds some of it; with nobody reading, it waits.
+  pollfd begun{reader, POLLIN, 0};
+  ASSERT_EQ(1, ::poll(&begun, 1, 10000));
+  console.type("\x03");
+  ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
+  EXPECT_NE(std::string::npos, console.text().find("Error: Cannot write file.\n"))
+      << console.text();
+  EXPECT_EQ(0, console.count("All play lists written")) << console.text();
+  ::close(reader);
+  console.type("0\r");
+  EXPECT_EQ(0, console.exitCode());
+}
+
 // A terminal that has gone (the window closed, with SIGHUP ignored as nohup leaves it) gives the
 // end of input on every read: the program ends by itself instead of waiting for an answer.
 TEST_F(TerminalExit, ATerminalThatHungUpEndsTheProgramWithoutWaiting) {

@@ -9,6 +9,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -701,6 +702,35 @@ TEST_F(HostileFiles, AnExportToTheProgramsOwnOutputStaysInIt) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_NE(std::string::npos, readFile(output).find(refused));
   EXPECT_EQ(std::string::npos, readFile(output).find("List:\t"));
+}
+
+// SIGTERM while an export waits to write (a FIFO whose reader reads nothing), with standard
+// output a device that takes no byte (/dev/full): the program ends by SIGTERM, not with status
+// 0 after the rest of its input.
+TEST_F(HostileFiles, SigtermMidExportEndsTheProgramWhenItsOutputFails) {
+  ASSERT_EQ(0, ::mkfifo((work / "slow").c_str(), 0644));
+  const int reader = ::open((work / "slow").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_LE(0, reader);
+  const std::string input = addSongs(200 << 10) + "9\nslow\n9\nafter.txt\n0\n";
+  std::ofstream(folder / "stdin", std::ios::binary) << input;
+  const std::string in = (folder / "stdin").string();
+  const pid_t child = startProgram(CATALOGUE_BINARY, work, [&] {
+    const int inFile = ::open(in.c_str(), O_RDONLY);
+    const int full = ::open("/dev/full", O_WRONLY);
+    const rlimit noCore{0, 0};
+    if (inFile < 0 || full < 0 || ::dup2(inFile, 0) < 0 || ::dup2(full, 1) < 0 ||
+        ::setrlimit(RLIMIT_CORE, &noCore) != 0) {
+      ::_exit(126);
+    }
+  });
+  pollfd begun{reader, POLLIN, 0};
+  ASSERT_EQ(1, ::poll(&begun, 1, 30000));  // the export has begun, and waits
+  ASSERT_TRUE(waitUntilAsleep(child));
+  ::kill(child, SIGTERM);
+  const int status = finish(child);
+  ::close(reader);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_FALSE(std::filesystem::exists(work / "after.txt"));
 }
 
 }  // namespace
