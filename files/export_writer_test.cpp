@@ -5,6 +5,7 @@
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1777,6 +1778,31 @@ TEST_F(ExportTest, AReplacementNeverCarriesAFileCapability) {
   EXPECT_GT(0, ::getxattr("songs.txt", "security.capability", value, sizeof value));
   EXPECT_EQ(files.attributesSet.end(), std::find(files.attributesSet.begin(),
                                                  files.attributesSet.end(), "security.capability"));
+  EXPECT_NE(files.trace.end(), std::find(files.trace.begin(), files.trace.end(), "renameAt"));
+}
+
+// A file system without file flags (chattr's) has nothing of them to keep: a file there is
+// still replaced, not rewritten in place. ramfs has none.
+TEST_F(ExportTest, AFileSystemWithoutFileFlagsStillReplaces) {
+  const std::string lacking = callAReplacementLacks();
+  if (!lacking.empty()) GTEST_SKIP() << "this build has no " << lacking << ", and replaces no file";
+  fill(4);
+  ASSERT_EQ(0, ::mkdir("ramfs", 0755));
+  if (::mount("none", "ramfs", "ramfs", 0, nullptr) != 0) {
+    GTEST_SKIP() << "needs root, to mount a ramfs: " << std::strerror(errno);
+  }
+  std::ofstream("ramfs/songs.txt") << kPrevious;
+  const int file = ::open("ramfs/songs.txt", O_RDONLY);
+  int flags = 0;
+  const bool hasFlags = file >= 0 && ::ioctl(file, FS_IOC_GETFLAGS, &flags) == 0;
+  if (file >= 0) ::close(file);
+  FaultyFileSystem files;
+  const bool written = exportPlaylists(playlists, "ramfs/songs.txt", files, files.process());
+  const std::string content = readFile("ramfs/songs.txt");
+  EXPECT_EQ(0, ::umount("ramfs"));
+  EXPECT_FALSE(hasFlags) << "ramfs has file flags here";
+  EXPECT_TRUE(written);
+  EXPECT_EQ(expected, content);
   EXPECT_NE(files.trace.end(), std::find(files.trace.begin(), files.trace.end(), "renameAt"));
 }
 
