@@ -225,8 +225,8 @@ TEST_F(StandardStreams, ClosedOutputIsNeverTakenByTheExportFile) {
 }
 
 // A signal that ends the program ends it while a write of its output waits for a reader that
-// does not read: also when the wait comes after part of the write went through, which a signal
-// then cuts short.
+// does not read: when the pipe was full before any byte moved, and when the wait comes after
+// part of the write went through, which a signal then cuts short.
 TEST_F(StandardStreams, AnEndingSignalEndsTheProgramWhileItsOutputWaits) {
   std::string songs;
   for (int i = 0; i < 3; ++i)
@@ -234,33 +234,42 @@ TEST_F(StandardStreams, AnEndingSignalEndsTheProgramWhileItsOutputWaits) {
   std::ofstream(folder / "Metal.txt") << songs;
   std::ofstream(folder / "in") << "1\n0\n0\n";
   const std::string in = (folder / "in").string();
-  for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
-    SCOPED_TRACE(strsignal(signal));
-    int fromProgram[2];
-    ASSERT_EQ(0, ::pipe(fromProgram));
-    const pid_t child = start([&] {
-      const int input = ::open(in.c_str(), O_RDONLY);
-      const rlimit noCore{0, 0};
-      if (input < 0 || ::dup2(input, 0) < 0 || ::dup2(fromProgram[1], 1) < 0 ||
-          ::setrlimit(RLIMIT_CORE, &noCore) != 0) {
-        ::_exit(126);
+  for (const bool fullBefore : {true, false}) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
+      SCOPED_TRACE(std::string(strsignal(signal)) + (fullBefore ? ", the pipe full before" : ""));
+      int fromProgram[2];
+      ASSERT_EQ(0, ::pipe(fromProgram));
+      if (fullBefore) {  // the program's first write can move nothing
+        ASSERT_EQ(0, ::fcntl(fromProgram[1], F_SETFL, O_NONBLOCK));
+        const std::string block(4096, 'f');
+        while (::write(fromProgram[1], block.data(), block.size()) > 0) {
+        }
+        ASSERT_EQ(0, ::fcntl(fromProgram[1], F_SETFL, 0));
       }
-      ::close(fromProgram[0]);
-    });
-    ::close(fromProgram[1]);
-    // The pipe fills; each page read from it lets a waiting write take one more page and wait
-    // again, so that the signal cuts short a write that has written some.
-    char page[4096];
-    for (int i = 0; i < 3; ++i) {
+      const pid_t child = start([&] {
+        const int input = ::open(in.c_str(), O_RDONLY);
+        const rlimit noCore{0, 0};
+        if (input < 0 || ::dup2(input, 0) < 0 || ::dup2(fromProgram[1], 1) < 0 ||
+            ::setrlimit(RLIMIT_CORE, &noCore) != 0) {
+          ::_exit(126);
+        }
+        ::close(fromProgram[0]);
+      });
+      ::close(fromProgram[1]);
+      // The pipe fills; each page read from it lets a waiting write take one more page and wait
+      // again, so that the signal cuts short a write that has written some.
+      char page[4096];
+      for (int i = 0; i < (fullBefore ? 0 : 3); ++i) {
+        ASSERT_TRUE(waitUntilAsleep(child));
+        ASSERT_EQ(static_cast<ssize_t>(sizeof page), ::read(fromProgram[0], page, sizeof page));
+      }
       ASSERT_TRUE(waitUntilAsleep(child));
-      ASSERT_EQ(static_cast<ssize_t>(sizeof page), ::read(fromProgram[0], page, sizeof page));
+      ::kill(child, signal);
+      const int status = waitWithin(child, std::chrono::seconds(5));
+      ::close(fromProgram[0]);
+      ASSERT_NE(-1, status) << "still running 5 s after the signal";
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     }
-    ASSERT_TRUE(waitUntilAsleep(child));
-    ::kill(child, signal);
-    const int status = waitWithin(child, std::chrono::seconds(5));
-    ::close(fromProgram[0]);
-    ASSERT_NE(-1, status) << "still running 5 s after the signal";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
   }
 }
 
