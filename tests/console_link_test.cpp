@@ -434,6 +434,26 @@ TEST_F(AtATerminal, CtrlCDuringALongTableStopsItThere) {
   EXPECT_EQ(0, console.exitCode());
 }
 
+// At a terminal, a title longer than the output's 64 KiB buffer, then another song: both rows
+// come out whole and in their columns.
+TEST_F(AtATerminal, ARowAfterATitleLongerThanTheBufferIsRight) {
+  const std::string longTitle(70000, 'x');
+  starter(longTitle + "\nBand\n60\nNext\nOther\n61\n");
+  Console console(folder, Link::kTerminal);
+  ASSERT_TRUE(console.started());
+  ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
+  console.type("1\n");
+  ASSERT_TRUE(console.waitFor("0 - Metal\r\nOption: ")) << console.text();
+  console.type("0\n");
+  ASSERT_TRUE(console.waitFor(kMenuPrompt));
+  const std::string rows = "\n" + longTitle + "Band" + std::string(16, ' ') + "0:1:0     \n" +
+                           "Next" + std::string(46, ' ') + "Other" + std::string(15, ' ') +
+                           "0:1:1     \n";
+  EXPECT_NE(std::string::npos, console.text().find(rows)) << console.text().size();
+  console.type("0\n");
+  EXPECT_EQ(0, console.exitCode());
+}
+
 // Stopped (Ctrl-Z) and continued (fg) while it waits for an answer, the program shows the
 // question again, since the shell's own lines have pushed it away; continued while it prints,
 // it adds nothing.
