@@ -2,12 +2,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "platform/signals.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -101,6 +106,38 @@ TEST(DescriptorSinkTest, ALongOutputGoesOutInLargePieces) {
   EXPECT_EQ(static_cast<std::size_t>((8 << 20) / 50 * 50), readFile("out").size());
   // Nine, give or take what else the process writes (a sanitizer's own output, say).
   EXPECT_LE(calls, 32) << "64 KiB pieces take 128";
+}
+
+// A signal that ends the process, come while output is being made, between two writes: the
+// process ends by it, and not a byte is written after it came.
+TEST(DescriptorSinkTest, NoByteIsWrittenAfterAnEndingSignal) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    int ends[2];
+    ASSERT_EQ(0, ::pipe(ends));
+    const pid_t child = ::fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+      ::close(ends[0]);
+      catchTerminationSignals();
+      DescriptorSink sink(ends[1], false);
+      std::ostream out(&sink);
+      out << "before\n" << std::flush;
+      ::raise(signal);  // noted by the handler, acted on where the output goes on
+      out << "after\n" << std::flush;
+      ::_exit(0);
+    }
+    ::close(ends[1]);
+    std::string got;
+    char block[256];
+    for (ssize_t read; (read = ::read(ends[0], block, sizeof block)) > 0;) {
+      got.append(block, static_cast<std::size_t>(read));
+    }
+    ::close(ends[0]);
+    const int status = waitWithin(child, std::chrono::seconds(10));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ("before\n", got);
+  }
 }
 
 }  // namespace
