@@ -421,4 +421,34 @@ TEST(OutputOutOfMemory, AShortMemoryKeepsTheFirstBufferAndEveryByte) {
   }
 }
 
+// A short session through a pipe, flushed at every prompt and never filling the first
+// buffer, never asks for the large one: its output takes no memory at all.
+TEST(OutputOutOfMemory, AShortOutputNeverAsksForTheLargeBuffer) {
+  int ends[2];
+  ASSERT_EQ(0, ::pipe(ends));
+  constexpr std::string_view kScreen = "NUMBER OF PLAY LISTS: 1\nMENU\n0 - Exit\nOption: ";
+  bool asked = false;
+  {
+    DescriptorSink sink(ends[1], false);
+    std::ostream out(&sink);
+    allocations.failed = false;
+    allocations.failAt = allocations.counted + 1;
+    allocations.andAfter = true;
+    for (int i = 0; i < 100; ++i) out.write(kScreen.data(), kScreen.size()).flush();
+    asked = allocations.failed;
+    allocations.failAt = 0;
+    allocations.andAfter = false;
+    allocations.failed = false;
+  }
+  ::close(ends[1]);
+  std::string got;
+  char block[4096];
+  for (ssize_t read; (read = ::read(ends[0], block, sizeof block)) > 0;) {
+    got.append(block, static_cast<std::size_t>(read));
+  }
+  ::close(ends[0]);
+  EXPECT_FALSE(asked) << "a short output asked for memory";
+  EXPECT_EQ(100 * kScreen.size(), got.size());
+}
+
 }  // namespace
