@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -72,10 +73,9 @@ class ExportFileSystem {
 
   // An exclusive advisory lock on the file (flock(2), which only a close of every descriptor of
   // this opening lets go, never a close of another one), so that two exports take turns. It
-  // waits a few seconds at most for another holder to let go, and less when a signal asks
-  // the process to end or a Ctrl-C comes; 0 once held, or where the file system keeps no
-  // locks, else minus the error number (-EWOULDBLOCK when the wait ran out, -EINTR for a
-  // signal). Other programs are denied nothing.
+  // answers at once: 0 once held, or where the file system keeps no locks; -EWOULDBLOCK while
+  // another holds it, else minus the error number. The waiting is the caller's. Other
+  // programs are denied nothing.
   virtual int lockExclusive(int file) = 0;
 
   // fsync(2), close(2). A descriptor is gone after close whatever it returns.
@@ -100,6 +100,11 @@ struct ExportProcess {
   std::function<bool()> stopRequested;
   // The largest file this process may write (RLIMIT_FSIZE), in bytes.
   std::uint64_t fileSizeLimit = UINT64_MAX;
+  // How long an export waits for another to let go of the file it would rewrite, and the pause
+  // between two tries: false when a signal or a Ctrl-C ended it early. Without one, an export
+  // never waits.
+  std::chrono::milliseconds lockPatience = std::chrono::seconds(3);
+  std::function<bool(std::chrono::milliseconds)> pause;
   // A number no one can guess, for naming temporary files.
   std::function<std::uint64_t()> unpredictableNumber;
   // Whom the kernel judges the process to be (geteuid(2)), for its rules on shared folders.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -288,6 +289,22 @@ Replacement replaceFile(const ExportContent& content, const ExportTarget& target
 
 // ---- Rewriting a file in place ----
 
+// Takes the file's lock, trying again after a pause while another export holds it, for the
+// process's patience at most; false when that ran out, a signal or a Ctrl-C came, or the lock
+// cannot be had.
+bool holdLock(ExportFileSystem& files, int file, const ExportProcess& process) {
+  constexpr std::chrono::milliseconds kBetweenTries(20);
+  const auto deadline = std::chrono::steady_clock::now() + process.lockPatience;
+  for (;;) {
+    const int locked = files.lockExclusive(file);
+    if (locked != -EWOULDBLOCK) return locked >= 0;
+    if (!process.pause || std::chrono::steady_clock::now() >= deadline ||
+        !process.pause(kBetweenTries)) {
+      return false;
+    }
+  }
+}
+
 // Puts `old` back as the whole content of `file`, with its mode where the writer may set it
 // (a write by an ordinary user clears set-ID bits that only the owner may set again).
 void putBack(ExportFileSystem& files, int file, const std::string& old, mode_t mode) {
@@ -341,7 +358,7 @@ bool rewriteInPlace(const ExportContent& content, const ExportTarget& target,
   // Another export rewriting the same file waits its turn, so that neither writes into the
   // other's content nor puts back an old content the other has since replaced; the lock goes
   // with the descriptor, once the rewrite is synced and closed.
-  if (files.lockExclusive(file.get()) < 0) return false;
+  if (!holdLock(files, file.get(), process)) return false;
 
   // What could not be put back whole is never overwritten.
   std::string old;

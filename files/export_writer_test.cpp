@@ -964,10 +964,20 @@ TEST_F(ExportTest, ExportsRewritingOneFileTakeTurns) {
         },
         [&c](int) { ::usleep(static_cast<useconds_t>(c.heldFor) * 1000); });
     ASSERT_LT(0, holder);
-    PosixFileSystem files;
+    // The lock tried through the seam: between two tries the export pauses, never spins.
+    class Counting : public PosixFileSystem {
+     public:
+      int lockExclusive(int file) override {
+        ++tries;
+        return PosixFileSystem::lockExclusive(file);
+      }
+      int tries = 0;
+    } files;
+    ExportProcess process = runningProcess();
+    process.lockPatience = std::chrono::seconds(1);
     if (c.interrupted) pendingInterrupt = 1;
     const auto started = std::chrono::steady_clock::now();
-    const bool written = exportPlaylists(playlists, "songs.txt", files, runningProcess());
+    const bool written = exportPlaylists(playlists, "songs.txt", files, process);
     const auto waited = std::chrono::steady_clock::now() - started;
     pendingInterrupt = 0;
     ::kill(holder, SIGKILL);
@@ -978,6 +988,13 @@ TEST_F(ExportTest, ExportsRewritingOneFileTakeTurns) {
     EXPECT_LT(waited, std::chrono::seconds(c.interrupted ? 1 : 6));
     if (c.heldFor < 1000) {
       EXPECT_GE(waited, std::chrono::milliseconds(c.heldFor / 2));
+    }
+    // A Ctrl-C ends the first pause at once; a whole wait tries a few hundred times at most.
+    if (c.interrupted) {
+      EXPECT_EQ(1, files.tries);
+    } else {
+      EXPECT_GT(files.tries, 1);
+      EXPECT_LE(files.tries, 300);
     }
   }
 }

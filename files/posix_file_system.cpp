@@ -16,7 +16,6 @@
 #endif
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -228,7 +227,6 @@ int PosixFileSystem::folderIsAppendOnly(int) { return -ENOSYS; }
 #endif
 
 int PosixFileSystem::lockExclusive(int file) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   for (;;) {
 #if CATALOGUE_HAVE_FLOCK
     if (::flock(file, LOCK_EX | LOCK_NB) == 0) return 0;
@@ -243,10 +241,7 @@ int PosixFileSystem::lockExclusive(int file) {
 #endif
     if (errno == EINTR) continue;
     if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return 0;  // no locks here
-    if (errno != EWOULDBLOCK) return -errno;
-    if (std::chrono::steady_clock::now() >= deadline) return -EWOULDBLOCK;
-    // Another export holds it: wait a little, where a signal is seen at once.
-    if (!pauseUnlessSignalled(std::chrono::milliseconds(20))) return -EINTR;
+    return -errno;
   }
 }
 
@@ -285,5 +280,6 @@ ExportProcess runningProcess() {
   }
   process.unpredictableNumber = unpredictableNumber;
   process.effectiveUser = ::geteuid();
+  process.pause = pauseUnlessSignalled;
   return process;
 }
