@@ -123,7 +123,7 @@ TEST(DescriptorSinkTest, NoByteIsWrittenAfterAnEndingSignal) {
       DescriptorSink sink(ends[1], false);
       std::ostream out(&sink);
       out << "before\n" << std::flush;
-      ::raise(signal);  // noted by the handler, acted on where the output goes on
+      ::kill(::getpid(), signal);  // noted by the handler, acted on where the output goes on
       out << "after\n" << std::flush;
       ::_exit(0);
     }
