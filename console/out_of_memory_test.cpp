@@ -26,6 +26,7 @@
 #include "console/console.h"
 #include "console/menu.h"
 #include "files/export_format.h"
+#include "model/playlist.h"
 #include "platform/descriptor_sink.h"
 #include "tests/test_util.h"
 
@@ -39,9 +40,21 @@ struct Allocations {
   bool failed = false;    // the failure has been injected in this run
   long long live = 0;     // allocations not yet freed
   int paused = 0;         // the test's own work is neither counted nor failed
+  // Once an allocation of at least this size has been made, every smaller one of 64 KiB or
+  // more fails (room for texts or nodes; not a list's own bookkeeping); 0: off.
+  std::size_t smallFailAfter = 0;
+  bool smallFails = false;  // such an allocation has been made
 } allocations;
 
 void* allocate(std::size_t size) {
+  if (allocations.paused == 0 && allocations.smallFailAfter != 0) {
+    if (size >= allocations.smallFailAfter) {
+      allocations.smallFails = true;
+    } else if (allocations.smallFails && size >= (std::size_t{64} << 10)) {
+      allocations.failed = true;
+      throw std::bad_alloc();
+    }
+  }
   if (allocations.paused == 0 && ++allocations.counted >= allocations.failAt &&
       allocations.failAt != 0 &&
       (allocations.counted == allocations.failAt || allocations.andAfter)) {
@@ -449,6 +462,40 @@ TEST(OutputOutOfMemory, AShortOutputNeverAsksForTheLargeBuffer) {
   ::close(ends[0]);
   EXPECT_FALSE(asked) << "a short output asked for memory";
   EXPECT_EQ(100 * kScreen.size(), got.size());
+}
+
+// A sort lays a playlist of more than one 4 MiB piece of texts out in room it takes before it
+// copies a song: once it has taken its first such piece, any smaller room for texts or nodes
+// fails, and still the playlist is laid out anew (its nodes side by side in title order),
+// which it would not be had the copying asked for more room.
+TEST(LayOutOutOfMemory, ALargeLayOutTakesAllItsRoomBeforeItCopies) {
+  Playlist list("Long texts");
+  std::vector<std::string> titles;
+  // Five texts of 1.45 MB: two fit in a piece, with 1.3 MB left over, so the room must be
+  // counted as whole texts, three pieces, not as bytes, two.
+  for (int i = 0; i < 5; ++i) {
+    std::string title = std::to_string(5 - i) + std::string(1450000, 't');
+    ASSERT_TRUE(list.addSong(Song(title, "Artist", Time(1))));
+    titles.push_back(std::move(title));
+  }
+  std::sort(titles.begin(), titles.end());
+  allocations.failed = false;
+  allocations.smallFails = false;
+  allocations.smallFailAfter = std::size_t{4} << 20;
+  list.sortByTitle();
+  allocations.smallFailAfter = 0;
+  const bool failed = allocations.failed;
+  allocations.failed = false;
+  EXPECT_TRUE(allocations.smallFails) << "no piece of 4 MiB was taken";
+  EXPECT_FALSE(failed) << "the lay-out asked for more room while it copied";
+  ASSERT_TRUE(list.isConsistent());
+  std::size_t at = 0;
+  for (const SongNode* node = list.getHead(); node != nullptr; node = node->next, ++at) {
+    ASSERT_EQ(titles[at], node->titleText());
+    if (node->next != nullptr) {
+      ASSERT_EQ(node + 1, node->next) << "not laid out, at " << at;
+    }
+  }
 }
 
 }  // namespace
