@@ -2,12 +2,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
 #include <linux/fs.h>
+#include <linux/seccomp.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -16,6 +20,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -1821,6 +1826,43 @@ TEST_F(ExportTest, AFileSystemWithoutFileFlagsStillReplaces) {
   EXPECT_TRUE(written);
   EXPECT_EQ(expected, content);
   EXPECT_NE(files.trace.end(), std::find(files.trace.begin(), files.trace.end(), "renameAt"));
+}
+
+// A file system that keeps no locks (flock and fcntl's locks answer ENOLCK, as some network
+// file systems do) still has a file rewritten in place: there is no other export to wait for.
+// The calls are made to answer so in a child, by a seccomp filter.
+TEST_F(ExportTest, AFileSystemWithoutLocksStillRewritesInPlace) {
+  fill(4);
+  lay(Way::kInPlace);
+  const pid_t child = ::fork();
+  ASSERT_NE(-1, child);
+  if (child == 0) {
+    // flock(2) at all, and fcntl(2) with F_SETLK, fail with ENOLCK; everything else goes on.
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_flock, 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fcntl, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_SETLK, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOLCK),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0) {
+      ::_exit(2);
+    }
+    const int probe = ::open("songs.txt", O_RDONLY);
+    if (probe < 0 || ::flock(probe, LOCK_EX | LOCK_NB) == 0 || errno != ENOLCK) ::_exit(3);
+    ::close(probe);
+    PosixFileSystem files;
+    ::_exit(exportPlaylists(playlists, "songs.txt", files, runningProcess()) ? 0 : 1);
+  }
+  const int status = waitWithin(child, std::chrono::seconds(30));
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "seccomp filters cannot be set here";
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_EQ(expected, readFile("other name.txt"));
 }
 
 // A replacement put in place removes nothing after its rename: the file there is the export.
