@@ -36,7 +36,7 @@ void BM_ExportInPlace(benchmark::State& state) {
   const Library library(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     std::ofstream out(kFile, std::ios::trunc);
-    writePlaylists(library.playlists, out);
+    PlaylistsExport(library.playlists).writeTo(out);
     out.close();
     benchmark::DoNotOptimize(out.fail());
   }
@@ -47,7 +47,8 @@ void BM_ExportReplacing(benchmark::State& state) {
   const Library library(static_cast<std::size_t>(state.range(0)));
   PosixFileSystem files;
   for (auto _ : state)
-    benchmark::DoNotOptimize(exportPlaylists(library.playlists, kFile, files, runningProcess()));
+    benchmark::DoNotOptimize(
+        Exporter(files, runningProcess()).write(PlaylistsExport(library.playlists), kFile));
 }
 BENCHMARK(BM_ExportReplacing)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -63,7 +64,8 @@ void BM_ExportRewritingInPlace(benchmark::State& state) {
     return;
   }
   for (auto _ : state)
-    benchmark::DoNotOptimize(exportPlaylists(library.playlists, kFile, files, runningProcess()));
+    benchmark::DoNotOptimize(
+        Exporter(files, runningProcess()).write(PlaylistsExport(library.playlists), kFile));
   std::remove(secondName.c_str());
 }
 BENCHMARK(BM_ExportRewritingInPlace)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();

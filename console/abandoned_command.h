@@ -9,7 +9,7 @@
 // - std::bad_alloc from an allocation, or from reading a line too long to hold
 //   (text/line_reader.h drops such a line and then throws, so the next read starts at the next
 //   line). The model's operations (model/playlist.h), the lookups kept beside the collection
-//   (console/collection_lookups.h) and the export (files/export_writer.h) each change nothing
+//   (console/collection_lookups.h) and the export (files/exporter.h) each change nothing
 //   when they throw: all or nothing. The export closes and removes its temporary file, or
 //   writes the old content back, on the way out.
 // - Interrupted from the console's reads once a Ctrl-C has come (console/console.cpp,

@@ -35,8 +35,9 @@ bool writePlaylistsToFile(Playlists& playlists, ExportFileSystem& files) {
     declined = !answer || !isYes(*answer);
     return !declined;
   };
-  bool toRegularFile = false;
-  const bool written = exportPlaylists(playlists, filename, files, process, &toRegularFile);
+  const ExportOutcome outcome =
+      Exporter(files, process).write(PlaylistsExport(playlists), filename);
+  const bool written = outcome != ExportOutcome::kNotWritten;
   if (declined) return false;  // nothing written, and nothing more to say
   // A signal that stopped the export now ends the process, with the old file as it was. A
   // Ctrl-C at a terminal stopped it like any failure, and is taken here, so that the message
@@ -48,5 +49,5 @@ bool writePlaylistsToFile(Playlists& playlists, ExportFileSystem& files) {
   } else {
     show("Error: Cannot write file.\n");
   }
-  return written && toRegularFile;
+  return outcome == ExportOutcome::kKept;
 }

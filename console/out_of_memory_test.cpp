@@ -123,7 +123,7 @@ class FixedOutput : public std::streambuf {
 std::string snapshot(const Playlists& playlists) {
   std::ostringstream out;
   out << playlists.size() << " playlists\n";
-  writePlaylists(playlists, out);
+  PlaylistsExport(playlists).writeTo(out);
   return out.str();
 }
 

@@ -82,12 +82,3 @@ void PlaylistsExport::writeTo(std::ostream& out) const {
     out << '\n';
   }
 }
-
-void writePlaylists(const Playlists& playlists, std::ostream& out) {
-  PlaylistsExport(playlists).writeTo(out);
-}
-
-bool exportPlaylists(const Playlists& playlists, const std::string& filename,
-                     ExportFileSystem& files, const ExportProcess& process, bool* toRegularFile) {
-  return writeExport(PlaylistsExport(playlists), filename, files, process, toRegularFile);
-}

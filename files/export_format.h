@@ -5,7 +5,7 @@
 #include <string>
 
 #include "files/export_file_system.h"
-#include "files/export_writer.h"
+#include "files/exporter.h"
 #include "model/playlist.h"
 
 // The export file: for each playlist in collection order, its block (Playlist::writeTo: the
@@ -23,11 +23,3 @@ class PlaylistsExport : public ExportContent {
  private:
   const Playlists& playlists;
 };
-
-// PlaylistsExport(playlists).writeTo(out).
-void writePlaylists(const Playlists& playlists, std::ostream& out);
-
-// Writes every playlist to the file `filename` names, as writeExport does (files/export_writer.h).
-bool exportPlaylists(const Playlists& playlists, const std::string& filename,
-                     ExportFileSystem& files, const ExportProcess& process,
-                     bool* toRegularFile = nullptr);

@@ -17,7 +17,7 @@
 // a sticky, world-writable folder only if it belongs to the process's effective user or to
 // the folder's owner.
 struct ExportTarget {
-  explicit ExportTarget(ExportFileSystem& files) : folder(files, -1) {}
+  explicit ExportTarget(ExportFileSystem& files) : folder(files, -1), first(files, -1) {}
 
   // The folder, opened for search only where the system can (ExportFileSystem::openFolder).
   // Where it could not be opened at all (a system without such an open, in a folder its user
@@ -32,6 +32,9 @@ struct ExportTarget {
   // there is none).
   bool exists = false;
   struct stat status {};
+  // The existing file as the name was first opened, once found to be the one at `name`; the
+  // export closes it when it opens the file again.
+  Descriptor first;
 };
 
 // Finds where `filename` leads: 0 once `target` holds it, or minus the error number (-EACCES

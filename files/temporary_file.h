@@ -20,6 +20,12 @@ class Descriptor {
   }
 
   int get() const { return handle; }
+  // Gives up the descriptor without closing it: the caller holds it now.
+  int release() {
+    const int held = handle;
+    handle = -1;
+    return held;
+  }
   // Holds `opened` from now on, the one held before closed.
   void reset(int opened) {
     if (handle >= 0) files.close(handle);

@@ -1,4 +1,4 @@
-#include "files/export_writer.h"
+#include "files/exporter.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -41,6 +41,13 @@
 
 namespace {
 
+// The catalogue exported to `filename` through `files`: whether it was written whole.
+bool exported(const Playlists& playlists, const std::string& filename, ExportFileSystem& files,
+              const ExportProcess& process) {
+  return Exporter(files, process).write(PlaylistsExport(playlists), filename) !=
+         ExportOutcome::kNotWritten;
+}
+
 TEST(ExportWriterTest, BlocksFollowTheCollectionAndTheChain) {
   Playlist metal("Metal");
   metal.addSong(Song("One", "Band", Time(245)));
@@ -53,7 +60,7 @@ TEST(ExportWriterTest, BlocksFollowTheCollectionAndTheChain) {
   const Playlists playlists = {&metal, &empty, &hours};
 
   std::ostringstream out;
-  writePlaylists(playlists, out);
+  PlaylistsExport(playlists).writeTo(out);
   EXPECT_EQ(
       "List:\tMetal\t0:5:0\nOne\nBand\n245\nTwo\nOther\tBand\n60\n\n\n-5\n\n"
       "List:\tEmpty list\t0:0:0\n\n"
@@ -78,7 +85,7 @@ TEST(ExportWriterTest, RecordsOfAnyLengthAreWrittenWhole) {
     total += Time(seconds).toSeconds();
   }
   std::ostringstream out;
-  writePlaylists(Playlists{&list}, out);
+  PlaylistsExport(Playlists{&list}).writeTo(out);
   const Time sum = list.getTotalRuntime();
   EXPECT_EQ(total, sum.exactSeconds());
   expected = "List:\tL\t" + std::to_string(sum.hours) + ":" + std::to_string(sum.minutes) + ":" +
@@ -114,7 +121,7 @@ TEST(ExportWriterTest, RecordsAtTheOneStepBoundComeOutWholeWhereverTheyFall) {
       const std::string songTitle(texts - artist.size(), 't');
       add(songTitle, artist, INT32_MIN);  // "-2147483648", the longest
       std::ostringstream out;
-      writePlaylists(Playlists{&list}, out);
+      PlaylistsExport(Playlists{&list}).writeTo(out);
       const Time sum = list.getTotalRuntime();
       const std::string expected = "List:\tL\t" + std::to_string(sum.hours) + ":" +
                                    std::to_string(sum.minutes) + ":" + std::to_string(sum.seconds) +
@@ -151,11 +158,11 @@ TEST(ExportWriterTest, TheLengthIsThatOfTheBytesWritten) {
     playlists.push_back(list.get());
     const Playlists one = {list.get()};
     std::ostringstream out;
-    writePlaylists(one, out);
+    PlaylistsExport(one).writeTo(out);
     EXPECT_EQ(out.str().size(), PlaylistsExport(one).length()) << out.str();
   }
   std::ostringstream out;
-  writePlaylists(playlists, out);
+  PlaylistsExport(playlists).writeTo(out);
   EXPECT_EQ(out.str().size(), PlaylistsExport(playlists).length());
   EXPECT_EQ(0U, PlaylistsExport(Playlists{}).length());
 }
@@ -514,7 +521,7 @@ class ExportTest : public testing::Test {
     }
     for (const auto& list : lists) playlists.push_back(list.get());
     std::ostringstream out;
-    writePlaylists(playlists, out);
+    PlaylistsExport(playlists).writeTo(out);
     expected = out.str();
   }
 
@@ -646,8 +653,7 @@ TEST_F(ExportTest, EachWayKeepsThePromiseWhateverFails) {
       }
       lay(way);
       FaultyFileSystem counting = faultyFor(way);
-      ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", counting, counting.process()))
-          << nameOf(way);
+      ASSERT_TRUE(exported(playlists, "songs.txt", counting, counting.process())) << nameOf(way);
       expectPromiseKept(way, true, counting);
       if (HasFatalFailure()) return;
       const int calls = static_cast<int>(counting.trace.size());
@@ -677,7 +683,7 @@ TEST_F(ExportTest, EachWayKeepsThePromiseWhateverFails) {
           lay(way);
           FaultyFileSystem files = faultyFor(way);
           (signal ? files.interruptAt : files.failAt) = call;
-          const bool written = exportPlaylists(playlists, "songs.txt", files, files.process());
+          const bool written = exported(playlists, "songs.txt", files, files.process());
           expectPromiseKept(way, written, files);
           // Nothing that fails in writing or syncing the data, or in closing it once written,
           // may be reported as written; nor an export that a signal stopped.
@@ -737,7 +743,7 @@ TEST_F(ExportTest, EachWayKeepsThePromiseWhateverFails) {
         lay(way);
         FaultyFileSystem files = faultyFor(way);
         files.freeBytes = bytes;
-        const bool written = exportPlaylists(playlists, "songs.txt", files, files.process());
+        const bool written = exported(playlists, "songs.txt", files, files.process());
         expectPromiseKept(way, written, files);
         if (HasFatalFailure()) return;
         ++injected;
@@ -792,7 +798,8 @@ TEST_F(ExportTest, EachExportRendersTheCatalogueOnce) {
     files.freeBytes = c.freeBytes;
     if (c.readBackFails) {
       FaultyFileSystem counting = faultyFor(c.way);
-      ASSERT_TRUE(writeExport(Counted(playlists), "songs.txt", counting, counting.process()));
+      ASSERT_NE(ExportOutcome::kNotWritten,
+                Exporter(counting, counting.process()).write(Counted(playlists), "songs.txt"));
       lay(c.way);
       std::ofstream("songs.txt", std::ios::trunc) << old;
       before = metadata("songs.txt");
@@ -802,7 +809,8 @@ TEST_F(ExportTest, EachExportRendersTheCatalogueOnce) {
       files.failAt = static_cast<int>(reopened - counting.trace.begin()) + 1;
     }
     const Counted content(playlists);
-    ASSERT_TRUE(writeExport(content, "songs.txt", files, files.process()));
+    ASSERT_NE(ExportOutcome::kNotWritten,
+              Exporter(files, files.process()).write(content, "songs.txt"));
     EXPECT_EQ(c.renderings, content.renderings);
     expectPromiseKept(c.way, true, files);
   }
@@ -829,7 +837,7 @@ TEST_F(ExportTest, ALinkThatLeadsOnForeverIsGivenUp) {
       }
       int followed = 0;
     } files;
-    EXPECT_FALSE(exportPlaylists(playlists, "songs.txt", files, files.process()));
+    EXPECT_FALSE(exported(playlists, "songs.txt", files, files.process()));
     EXPECT_EQ(40, files.followed);
     expectPromiseKept(way, false, files);
   }
@@ -862,7 +870,7 @@ TEST_F(ExportTest, AFileThatCouldNotBePutBackIsNeverOverwritten) {
     FaultyFileSystem files;
     files.claimedSize = c.claimedSize;
     files.sizeLimit = c.sizeLimit;
-    const bool written = exportPlaylists(playlists, "songs.txt", files, files.process());
+    const bool written = exported(playlists, "songs.txt", files, files.process());
     EXPECT_EQ(c.written, written);
     EXPECT_EQ(written ? expected : old, readFile("other name.txt"));
     EXPECT_EQ(before, metadata("songs.txt"));
@@ -884,7 +892,7 @@ TEST_F(ExportTest, AFullDiskRewritesInPlaceWhereTheExportFits) {
     FaultyFileSystem files;
     files.freeBytes = static_cast<long long>(expected.size()) / 2;  // room for half a copy
     files.fullError = error;
-    ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files, files.process()));
+    ASSERT_TRUE(exported(playlists, "songs.txt", files, files.process()));
     EXPECT_EQ(expected, readFile("songs.txt"));
     EXPECT_EQ(before, metadata("songs.txt"));
     EXPECT_EQ("songs.txt ", namesIn(scratch.path()));
@@ -915,14 +923,14 @@ TEST_F(ExportTest, AReplacementGetsNoAttributeTheOldFileLacks) {
     FaultyFileSystem files;
     if (removalRefused) {
       FaultyFileSystem counting;
-      ASSERT_TRUE(exportPlaylists(playlists, "shared/songs.txt", counting, counting.process()));
+      ASSERT_TRUE(exported(playlists, "shared/songs.txt", counting, counting.process()));
       ASSERT_EQ(0, ::chmod("shared/songs.txt", 0640));
       const auto removal =
           std::find(counting.trace.begin(), counting.trace.end(), "removeAttribute");
       ASSERT_NE(counting.trace.end(), removal);
       files.failAt = static_cast<int>(removal - counting.trace.begin()) + 1;
     }
-    ASSERT_TRUE(exportPlaylists(playlists, "shared/songs.txt", files, files.process()));
+    ASSERT_TRUE(exported(playlists, "shared/songs.txt", files, files.process()));
     EXPECT_EQ(expected, readFile("shared/songs.txt"));
     EXPECT_EQ(old, metadata("shared/songs.txt"));
     EXPECT_EQ("songs.txt ", namesIn("shared"));
@@ -938,7 +946,7 @@ TEST_F(ExportTest, AReplacementKeepsTheFileFlags) {
   }
   const std::string old = metadata("songs.txt");
   FaultyFileSystem files;
-  ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files, files.process()));
+  ASSERT_TRUE(exported(playlists, "songs.txt", files, files.process()));
   EXPECT_NE(files.trace.end(), std::find(files.trace.begin(), files.trace.end(), "renameAt"));
   EXPECT_EQ(expected, readFile("songs.txt"));
   EXPECT_EQ(old, metadata("songs.txt"));
@@ -982,7 +990,7 @@ TEST_F(ExportTest, ExportsRewritingOneFileTakeTurns) {
     process.lockPatience = std::chrono::seconds(1);
     if (c.interrupted) pendingInterrupt = 1;
     const auto started = std::chrono::steady_clock::now();
-    const bool written = exportPlaylists(playlists, "songs.txt", files, process);
+    const bool written = exported(playlists, "songs.txt", files, process);
     const auto waited = std::chrono::steady_clock::now() - started;
     pendingInterrupt = 0;
     ::kill(holder, SIGKILL);
@@ -1034,13 +1042,13 @@ TEST_F(ExportTest, AFolderSwappedMidExportIsNeverWrittenInto) {
       std::filesystem::rename("shared", "shared.real");
       std::filesystem::create_directory_symlink("protected", "shared");
     };
-    EXPECT_FALSE(exportPlaylists(playlists, c.exported, files, files.process()));
+    EXPECT_FALSE(exported(playlists, c.exported, files, files.process()));
     EXPECT_EQ("victim\n", readFile("protected/songs.txt"));
     if (c.twoNames) continue;
     // The same inode number on another device is another file too.
     files.beforeFolderOpen = nullptr;
     files.otherDevice = true;
-    EXPECT_FALSE(exportPlaylists(playlists, "shared.real/songs.txt", files, files.process()));
+    EXPECT_FALSE(exported(playlists, "shared.real/songs.txt", files, files.process()));
     EXPECT_EQ(kPrevious, readFile("shared.real/songs.txt"));
     EXPECT_EQ("songs.txt ", namesIn("protected"));
     EXPECT_EQ(kPrevious, readFile("shared.real/songs.txt"));
@@ -1079,7 +1087,7 @@ TEST_F(ExportTest, TheDataIsSyncedBeforeItIsPutInPlaceOrReported) {
     if (w.way == Way::kNewFile) std::filesystem::remove("songs.txt");
     FaultyFileSystem files;
     files.appendOnlyFolder = w.appendOnly;
-    ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files, files.process()));
+    ASSERT_TRUE(exported(playlists, "songs.txt", files, files.process()));
     EXPECT_EQ(expected, readFile("songs.txt"));
     EXPECT_TRUE(syncedBefore(files.trace, w.until)) << testing::PrintToString(files.trace);
   }
@@ -1087,12 +1095,12 @@ TEST_F(ExportTest, TheDataIsSyncedBeforeItIsPutInPlaceOrReported) {
   // back is synced in turn.
   lay(Way::kInPlace);
   FaultyFileSystem counting;
-  ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", counting, counting.process()));
+  ASSERT_TRUE(exported(playlists, "songs.txt", counting, counting.process()));
   lay(Way::kInPlace);
   FaultyFileSystem files;
   files.failAt = static_cast<int>(std::find(counting.trace.begin(), counting.trace.end(), "sync") -
                                   counting.trace.begin() + 1);
-  ASSERT_FALSE(exportPlaylists(playlists, "songs.txt", files, files.process()));
+  ASSERT_FALSE(exported(playlists, "songs.txt", files, files.process()));
   EXPECT_EQ(kPrevious, readFile("other name.txt"));
   const std::vector<std::string> rollback(files.trace.begin() + files.failAt, files.trace.end());
   EXPECT_TRUE(syncedBefore(rollback, "")) << testing::PrintToString(files.trace);
@@ -1105,7 +1113,7 @@ TEST_F(ExportTest, AFailedExportInAnAppendOnlyFolderLeavesNothingOfIt) {
   lay(Way::kNewFile);
   FaultyFileSystem counting;
   counting.appendOnlyFolder = true;
-  ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", counting, counting.process()));
+  ASSERT_TRUE(exported(playlists, "songs.txt", counting, counting.process()));
   const auto writes = std::count(counting.trace.begin(), counting.trace.end(), "write");
   ASSERT_GT(writes, 1);
   lay(Way::kNewFile);
@@ -1115,7 +1123,7 @@ TEST_F(ExportTest, AFailedExportInAnAppendOnlyFolderLeavesNothingOfIt) {
       std::find(std::find(counting.trace.begin(), counting.trace.end(), "write") + 1,
                 counting.trace.end(), "write");
   files.failAt = static_cast<int>(secondWrite - counting.trace.begin()) + 1;
-  ASSERT_FALSE(exportPlaylists(playlists, "songs.txt", files, files.process()));
+  ASSERT_FALSE(exported(playlists, "songs.txt", files, files.process()));
   EXPECT_EQ("", readFile("songs.txt"));
 }
 
@@ -1127,7 +1135,7 @@ TEST_F(ExportTest, NoAttributesAtAllIsNoReasonToWriteInPlace) {
   std::ofstream("songs.txt") << kPrevious;
   FaultyFileSystem files;
   files.noAttributes = true;
-  ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files, files.process()));
+  ASSERT_TRUE(exported(playlists, "songs.txt", files, files.process()));
   EXPECT_EQ(expected, readFile("songs.txt"));
   EXPECT_NE(files.trace.end(), std::find(files.trace.begin(), files.trace.end(), "renameAt"));
 }
@@ -1145,7 +1153,7 @@ TEST_F(ExportTest, WhatCannotBeReadIsKeptByWritingInPlace) {
       lay(way);
       FaultyFileSystem files;
       files.cannotTell = call;
-      ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files, files.process()));
+      ASSERT_TRUE(exported(playlists, "songs.txt", files, files.process()));
       expectPromiseKept(way, true, files);
       const bool renamed =
           std::find(files.trace.begin(), files.trace.end(), "renameAt") != files.trace.end();
@@ -1166,22 +1174,22 @@ TEST_F(ExportTest, LongNamesAndLinksLeadWhereTheySay) {
     SCOPED_TRACE(length);
     scratch.wipe();
     const std::string name(length, 'n');
-    ASSERT_TRUE(exportPlaylists(playlists, name, files, runningProcess()));  // new
+    ASSERT_TRUE(exported(playlists, name, files, runningProcess()));  // new
     std::ofstream(name) << kPrevious;
-    ASSERT_TRUE(exportPlaylists(playlists, name, files, runningProcess()));  // replaced
+    ASSERT_TRUE(exported(playlists, name, files, runningProcess()));  // replaced
     EXPECT_EQ(expected, readFile(name));
     EXPECT_EQ(name + " ", namesIn(scratch.path()));
   }
   scratch.wipe();
   ASSERT_EQ(0, ::mkdir("sub", 0755));
   std::filesystem::create_symlink("later.txt", "sub/link.txt");
-  ASSERT_TRUE(exportPlaylists(playlists, "sub/link.txt", files, runningProcess()));
+  ASSERT_TRUE(exported(playlists, "sub/link.txt", files, runningProcess()));
   EXPECT_EQ(expected, readFile("sub/later.txt"));
   EXPECT_EQ("sub ", namesIn(scratch.path()));
   const std::string far = std::string(200, 'd') + "/" + std::string(100, 'n');  // 301 bytes
   ASSERT_EQ(0, ::mkdir(std::string(200, 'd').c_str(), 0755));
   std::filesystem::create_symlink(far, "far.txt");
-  ASSERT_TRUE(exportPlaylists(playlists, "far.txt", files, runningProcess()));
+  ASSERT_TRUE(exported(playlists, "far.txt", files, runningProcess()));
   EXPECT_EQ(expected, readFile(far));
 }
 
@@ -1213,7 +1221,7 @@ TEST_F(ExportTest, AFifoWithAReaderGetsTheExportWhereItIs) {
     ASSERT_LT(0, reader);
     FaultyFileSystem files;
     if (closeFails) files.closeWrittenFails = true;
-    const bool written = exportPlaylists(playlists, "fifo", files, files.process());
+    const bool written = exported(playlists, "fifo", files, files.process());
     ASSERT_NE(-1, waitWithin(reader, std::chrono::seconds(30)));
     EXPECT_EQ(!closeFails, written);
     struct stat status {};
@@ -1329,20 +1337,20 @@ TEST_F(ExportTest, TheKernelsRulesForSharedFoldersDecideWhatIsWritten) {
     ASSERT_EQ(0, ::mkdir("shared", 0755));
     ASSERT_EQ(0, ::mkdir("elsewhere", 0755));
     int reader = -1;
-    std::string exported = "shared/songs.txt";
+    std::string target = "shared/songs.txt";
     if (row.kind == Kind::kLink) {
-      exported = "shared/link";
-      std::filesystem::create_symlink("../elsewhere/songs.txt", exported);
+      target = "shared/link";
+      std::filesystem::create_symlink("../elsewhere/songs.txt", target);
     } else if (row.kind == Kind::kRegular) {
-      std::ofstream(exported) << kPrevious;
+      std::ofstream(target) << kPrevious;
     } else {
-      ASSERT_EQ(0, ::mkfifo(exported.c_str(), 0644));
-      reader = ::open(exported.c_str(), O_RDONLY | O_NONBLOCK);  // so that it has a reader
+      ASSERT_EQ(0, ::mkfifo(target.c_str(), 0644));
+      reader = ::open(target.c_str(), O_RDONLY | O_NONBLOCK);  // so that it has a reader
       ASSERT_LE(0, reader);
     }
     Shown files;
     ASSERT_EQ(0, ::stat("shared", &files.folder));
-    ASSERT_EQ(0, ::lstat(exported.c_str(), &files.shown));
+    ASSERT_EQ(0, ::lstat(target.c_str(), &files.shown));
     files.folderMode = row.folderMode;
     files.folderOwner = row.folderOwner;
     files.owner = row.owner;
@@ -1355,13 +1363,13 @@ TEST_F(ExportTest, TheKernelsRulesForSharedFoldersDecideWhatIsWritten) {
     }
     ExportProcess process = files.process();
     process.effectiveUser = row.user;
-    const bool written = exportPlaylists(playlists, exported, files, process);
+    const bool written = exported(playlists, target, files, process);
     EXPECT_EQ(row.written, written);
     if (row.kind == Kind::kLink) {
       EXPECT_EQ(row.written ? expected : "", readFile("elsewhere/songs.txt"));
       EXPECT_EQ(row.written ? "songs.txt " : "", namesIn("elsewhere"));
     } else if (row.kind == Kind::kRegular) {
-      EXPECT_EQ(row.written ? expected : kPrevious, readFile(exported));
+      EXPECT_EQ(row.written ? expected : kPrevious, readFile(target));
     } else {
       char got[4096];
       const ssize_t size = ::read(reader, got, sizeof got);
@@ -1382,7 +1390,7 @@ TEST_F(ExportTest, ACtrlCStopsAnExport) {
     lay(way);
     PosixFileSystem files;
     pendingInterrupt = 1;
-    const bool written = exportPlaylists(playlists, "songs.txt", files, runningProcess());
+    const bool written = exported(playlists, "songs.txt", files, runningProcess());
     pendingInterrupt = 0;
     EXPECT_FALSE(written);
     EXPECT_EQ(way == Way::kNewFile ? "" : kPrevious, readFile("songs.txt"));
@@ -1402,19 +1410,19 @@ TEST_F(ExportTest, ShortWritesGoOnWhereTheyStopped) {
     lay(way);
     FaultyFileSystem files;
     files.shortWrites = true;
-    ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files, files.process()));
+    ASSERT_TRUE(exported(playlists, "songs.txt", files, files.process()));
     EXPECT_EQ(expected, readFile("songs.txt"));
   }
   // In place, the sync of the new content fails: the old content goes back, 7 bytes a write.
   lay(Way::kInPlace);
   FaultyFileSystem counting;
-  ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", counting, counting.process()));
+  ASSERT_TRUE(exported(playlists, "songs.txt", counting, counting.process()));
   lay(Way::kInPlace);
   FaultyFileSystem files;
   files.shortWrites = true;
   files.failAt = static_cast<int>(std::find(counting.trace.begin(), counting.trace.end(), "sync") -
                                   counting.trace.begin() + 1);
-  ASSERT_FALSE(exportPlaylists(playlists, "songs.txt", files, files.process()));
+  ASSERT_FALSE(exported(playlists, "songs.txt", files, files.process()));
   EXPECT_EQ(kPrevious, readFile("other name.txt"));
 }
 
@@ -1427,7 +1435,7 @@ TEST_F(ExportTest, AReplacementKeepsTheGroupOfTheOwnersOwnFile) {
   ASSERT_EQ(0, ::chown("songs.txt", 0, 4321));
   const std::string old = metadata("songs.txt");
   FaultyFileSystem files;
-  ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files, files.process()));
+  ASSERT_TRUE(exported(playlists, "songs.txt", files, files.process()));
   EXPECT_NE(files.trace.end(), std::find(files.trace.begin(), files.trace.end(), "renameAt"));
   EXPECT_EQ(old, metadata("songs.txt"));
 }
@@ -1438,7 +1446,7 @@ TEST_F(ExportTest, EveryWayThatRenamesSyncsTheFolderAfterwards) {
     SCOPED_TRACE(nameOf(way));
     lay(way);
     FaultyFileSystem files;
-    ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files, files.process()));
+    ASSERT_TRUE(exported(playlists, "songs.txt", files, files.process()));
     const auto renamed = std::find(files.trace.begin(), files.trace.end(), "renameAt");
     ASSERT_NE(files.trace.end(), renamed);
     EXPECT_NE(files.trace.end(), std::find(renamed, files.trace.end(), "sync folder"));
@@ -1450,7 +1458,7 @@ TEST_F(ExportTest, NamesOfEveryKind) {
   PosixFileSystem files;
   const mode_t mask = ::umask(022);
   // A new file gets what any new file gets.
-  ASSERT_TRUE(exportPlaylists(playlists, "new.txt", files, runningProcess()));
+  ASSERT_TRUE(exported(playlists, "new.txt", files, runningProcess()));
   // What a new file gets: its mode, owner and attributes; whatever flags it was made with.
   const auto made = [](const char* path) {
     std::string shown = metadata(path);
@@ -1466,7 +1474,7 @@ TEST_F(ExportTest, NamesOfEveryKind) {
   const std::string defaults = accessControlList({{0x01, 6}, {0x04, 4}, {0x20, 0}});
   ASSERT_EQ(0,
             ::setxattr("shared", "system.posix_acl_default", defaults.data(), defaults.size(), 0));
-  ASSERT_TRUE(exportPlaylists(playlists, "shared/new.txt", files, runningProcess()));
+  ASSERT_TRUE(exported(playlists, "shared/new.txt", files, runningProcess()));
   EXPECT_EQ("640 " + std::to_string(::geteuid()) + ":" + std::to_string(::getegid()),
             made("shared/new.txt"));
   ::umask(mask);
@@ -1487,7 +1495,7 @@ TEST_F(ExportTest, NamesOfEveryKind) {
         ASSERT_EQ(0, ::link("mode.txt", "second.txt"));
       }
       ASSERT_EQ(0, ::chmod("mode.txt", mode.before));
-      ASSERT_TRUE(exportPlaylists(playlists, "mode.txt", files, runningProcess()));
+      ASSERT_TRUE(exported(playlists, "mode.txt", files, runningProcess()));
       struct stat status {};
       ASSERT_EQ(0, ::stat("mode.txt", &status));
       EXPECT_EQ(mode.after, status.st_mode & 07777);
@@ -1502,8 +1510,8 @@ TEST_F(ExportTest, NamesOfEveryKind) {
   std::ofstream("real/songs.txt") << kPrevious;
   std::filesystem::create_symlink("real/songs.txt", "link.txt");
   std::filesystem::create_symlink("real/later.txt", "dangling.txt");
-  ASSERT_TRUE(exportPlaylists(playlists, "link.txt", files, runningProcess()));
-  ASSERT_TRUE(exportPlaylists(playlists, "dangling.txt", files, runningProcess()));
+  ASSERT_TRUE(exported(playlists, "link.txt", files, runningProcess()));
+  ASSERT_TRUE(exported(playlists, "dangling.txt", files, runningProcess()));
   EXPECT_TRUE(std::filesystem::is_symlink("link.txt"));
   EXPECT_TRUE(std::filesystem::is_symlink("dangling.txt"));
   EXPECT_EQ(expected, readFile("real/songs.txt"));
@@ -1511,17 +1519,17 @@ TEST_F(ExportTest, NamesOfEveryKind) {
   EXPECT_EQ("later.txt songs.txt ", namesIn("real"));
 
   // Names that are no regular file are written where they are, or refused.
-  EXPECT_TRUE(exportPlaylists(playlists, "/dev/null", files, runningProcess()));
-  EXPECT_FALSE(exportPlaylists(playlists, "/dev/full", files, runningProcess()));
-  EXPECT_FALSE(exportPlaylists(playlists, std::string("new.txt\0x", 9), files, runningProcess()));
-  EXPECT_FALSE(exportPlaylists(playlists, "no such folder/songs.txt", files, runningProcess()));
-  EXPECT_FALSE(exportPlaylists(playlists, ".", files, runningProcess()));
+  EXPECT_TRUE(exported(playlists, "/dev/null", files, runningProcess()));
+  EXPECT_FALSE(exported(playlists, "/dev/full", files, runningProcess()));
+  EXPECT_FALSE(exported(playlists, std::string("new.txt\0x", 9), files, runningProcess()));
+  EXPECT_FALSE(exported(playlists, "no such folder/songs.txt", files, runningProcess()));
+  EXPECT_FALSE(exported(playlists, ".", files, runningProcess()));
   // A FIFO nobody reads fails at once rather than waiting for a reader.
   ASSERT_EQ(0, ::mkfifo("fifo", 0644));
-  EXPECT_FALSE(exportPlaylists(playlists, "fifo", files, runningProcess()));
+  EXPECT_FALSE(exported(playlists, "fifo", files, runningProcess()));
   // A symlink loop stays as it is.
   std::filesystem::create_symlink("loop.txt", "loop.txt");
-  EXPECT_FALSE(exportPlaylists(playlists, "loop.txt", files, runningProcess()));
+  EXPECT_FALSE(exported(playlists, "loop.txt", files, runningProcess()));
   EXPECT_TRUE(std::filesystem::is_symlink("loop.txt"));
 }
 
@@ -1538,8 +1546,8 @@ TEST_F(ExportTest, NamesUpToTheLongestPathAreWritten) {
   const std::string name = path + std::string(4095 - path.size(), 'n');
   ASSERT_EQ(4095U, name.size());
   ASSERT_LE(name.size() - path.size(), 255U);
-  ASSERT_TRUE(exportPlaylists(playlists, name, files, runningProcess()));  // new
-  ASSERT_TRUE(exportPlaylists(playlists, name, files, runningProcess()));  // replaced
+  ASSERT_TRUE(exported(playlists, name, files, runningProcess()));  // new
+  ASSERT_TRUE(exported(playlists, name, files, runningProcess()));  // replaced
   EXPECT_EQ(expected, readFile(name));
   EXPECT_EQ(name.substr(path.size()) + " ", namesIn(path));
 
@@ -1548,7 +1556,7 @@ TEST_F(ExportTest, NamesUpToTheLongestPathAreWritten) {
   ASSERT_GT(std::filesystem::absolute(name).string().size(), 4096U);
   std::filesystem::create_symlink(name, "long link");
   fill(2);
-  EXPECT_TRUE(exportPlaylists(playlists, "long link", files, runningProcess()));
+  EXPECT_TRUE(exported(playlists, "long link", files, runningProcess()));
   EXPECT_EQ(expected, readFile(name));
   // A link whose target, joined to the link's folder, is longer than any path may be cannot
   // be worked out: it is neither followed blindly nor replaced by a file.
@@ -1556,7 +1564,7 @@ TEST_F(ExportTest, NamesUpToTheLongestPathAreWritten) {
   const std::string up = path + "up";
   std::filesystem::create_symlink("././../" + lastFolder + "/" + name.substr(path.size()), up);
   fill(4);
-  EXPECT_FALSE(exportPlaylists(playlists, up, files, runningProcess()));
+  EXPECT_FALSE(exported(playlists, up, files, runningProcess()));
   EXPECT_TRUE(std::filesystem::is_symlink(up));
   fill(2);
   EXPECT_EQ(expected, readFile(name));
@@ -1576,7 +1584,7 @@ TEST_F(ExportTest, ANameRightUnderTheRootHasTheRootAsItsFolder) {
   } files;
   const std::string name = "/catalogue-export-test-" + std::to_string(::getpid());
   ASSERT_FALSE(std::filesystem::exists(name));
-  EXPECT_FALSE(exportPlaylists(playlists, name, files, runningProcess()));
+  EXPECT_FALSE(exported(playlists, name, files, runningProcess()));
   EXPECT_EQ(std::vector<std::string>{"/"}, files.folders);
   EXPECT_FALSE(std::filesystem::exists(name));
 }
@@ -1598,7 +1606,7 @@ TEST_F(ExportTest, AKillMidExportLeavesTheEarlierFileWhole) {
   ASSERT_NE(-1, child);
   if (child == 0) {
     KilledAtSecondWrite files;
-    exportPlaylists(playlists, "songs.txt", files, runningProcess());
+    exported(playlists, "songs.txt", files, runningProcess());
     ::_exit(0);  // not reached
   }
   int status = 0;
@@ -1629,7 +1637,7 @@ TEST_F(ExportTest, AFileThatAppearsUnderANewNameMeanwhileIsNeverWrittenOver) {
     files.beforeCall = [&](const std::string& call) {
       if (call == "renameAt") plant();
     };
-    EXPECT_FALSE(exportPlaylists(playlists, "songs.txt", files, files.process()));
+    EXPECT_FALSE(exported(playlists, "songs.txt", files, files.process()));
     EXPECT_EQ("theirs\n", readFile("songs.txt"));
     EXPECT_EQ("songs.txt ", namesIn(scratch.path()));
   }
@@ -1644,7 +1652,7 @@ TEST_F(ExportTest, ATemporaryFileThatReadsBackShortFailsTheExport) {
   lay(Way::kRenameRefused);
   FaultyFileSystem files = faultyFor(Way::kRenameRefused);
   files.shortReadBack = true;
-  EXPECT_FALSE(exportPlaylists(playlists, "songs.txt", files, files.process()));
+  EXPECT_FALSE(exported(playlists, "songs.txt", files, files.process()));
   expectPromiseKept(Way::kRenameRefused, false, files);
   EXPECT_LT(files.trace.size(), 100U) << testing::PrintToString(files.trace);
 }
@@ -1660,7 +1668,7 @@ TEST_F(ExportTest, ASetUserIdFileKeepsItsModeWhenTheRewriteFails) {
     ASSERT_EQ(0, ::link("songs.txt", "other name.txt"));
     ASSERT_EQ(0, ::chmod("songs.txt", 04755));
     FaultyFileSystem counting;
-    ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", counting, counting.process()));
+    ASSERT_TRUE(exported(playlists, "songs.txt", counting, counting.process()));
     std::ofstream("songs.txt", std::ios::trunc) << kPrevious;
     ASSERT_EQ(0, ::chmod("songs.txt", 04755));
     FaultyFileSystem files;
@@ -1669,7 +1677,7 @@ TEST_F(ExportTest, ASetUserIdFileKeepsItsModeWhenTheRewriteFails) {
           static_cast<int>(std::find(counting.trace.begin(), counting.trace.end(), "sync") -
                            counting.trace.begin() + 1);
     }
-    EXPECT_EQ(!fails, exportPlaylists(playlists, "songs.txt", files, files.process()));
+    EXPECT_EQ(!fails, exported(playlists, "songs.txt", files, files.process()));
     struct stat after {};
     ASSERT_EQ(0, ::stat("songs.txt", &after));
     EXPECT_EQ(fails ? 04755U : 0755U, after.st_mode & 07777);
@@ -1691,7 +1699,7 @@ TEST_F(ExportTest, AFileSwappedBeforeItIsOpenedAgainIsNeitherWrittenNorRead) {
       std::filesystem::rename("intruder", "songs.txt");
     }
   };
-  EXPECT_FALSE(exportPlaylists(playlists, "songs.txt", files, files.process()));
+  EXPECT_FALSE(exported(playlists, "songs.txt", files, files.process()));
   EXPECT_EQ("someone else's\n", readFile("songs.txt"));
   EXPECT_EQ(kPrevious, readFile("other name.txt"));
 
@@ -1704,7 +1712,7 @@ TEST_F(ExportTest, AFileSwappedBeforeItIsOpenedAgainIsNeitherWrittenNorRead) {
       std::filesystem::rename("intruder", name);
     }
   };
-  EXPECT_TRUE(exportPlaylists(playlists, "songs.txt", refused, refused.process()));
+  EXPECT_TRUE(exported(playlists, "songs.txt", refused, refused.process()));
   EXPECT_EQ(expected, readFile("songs.txt"));
 }
 
@@ -1715,7 +1723,7 @@ TEST_F(ExportTest, AReservationThatFailsLeavesTheOldLength) {
   lay(Way::kInPlace);
   FaultyFileSystem files;
   files.reserveGrowsThenFails = true;
-  EXPECT_FALSE(exportPlaylists(playlists, "songs.txt", files, files.process()));
+  EXPECT_FALSE(exported(playlists, "songs.txt", files, files.process()));
   EXPECT_EQ(kPrevious, readFile("other name.txt"));
   EXPECT_EQ(std::string(kPrevious).size(), std::filesystem::file_size("songs.txt"));
 }
@@ -1741,7 +1749,7 @@ TEST_F(ExportTest, TheSoftFileSizeLimitIsTheOneThatCounts) {
       PosixFileSystem files;
       const ExportProcess process = runningProcess();
       if (process.fileSizeLimit != soft) ::_exit(3);
-      ::_exit(exportPlaylists(playlists, "songs.txt", files, process) ? 1 : 0);
+      ::_exit(exported(playlists, "songs.txt", files, process) ? 1 : 0);
     }
     const int status = waitWithin(child, std::chrono::seconds(30));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
@@ -1794,7 +1802,7 @@ TEST_F(ExportTest, AReplacementNeverCarriesAFileCapability) {
   ASSERT_EQ(
       0, ::setxattr("songs.txt", "security.capability", capability.data(), capability.size(), 0));
   FaultyFileSystem files;
-  ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files, files.process()));
+  ASSERT_TRUE(exported(playlists, "songs.txt", files, files.process()));
   EXPECT_EQ(expected, readFile("songs.txt"));
   char value[64];
   EXPECT_GT(0, ::getxattr("songs.txt", "security.capability", value, sizeof value));
@@ -1819,7 +1827,7 @@ TEST_F(ExportTest, AFileSystemWithoutFileFlagsStillReplaces) {
   const bool hasFlags = file >= 0 && ::ioctl(file, FS_IOC_GETFLAGS, &flags) == 0;
   if (file >= 0) ::close(file);
   FaultyFileSystem files;
-  const bool written = exportPlaylists(playlists, "ramfs/songs.txt", files, files.process());
+  const bool written = exported(playlists, "ramfs/songs.txt", files, files.process());
   const std::string content = readFile("ramfs/songs.txt");
   EXPECT_EQ(0, ::umount("ramfs"));
   EXPECT_FALSE(hasFlags) << "ramfs has file flags here";
@@ -1856,7 +1864,7 @@ TEST_F(ExportTest, AFileSystemWithoutLocksStillRewritesInPlace) {
     if (probe < 0 || ::flock(probe, LOCK_EX | LOCK_NB) == 0 || errno != ENOLCK) ::_exit(3);
     ::close(probe);
     PosixFileSystem files;
-    ::_exit(exportPlaylists(playlists, "songs.txt", files, runningProcess()) ? 0 : 1);
+    ::_exit(exported(playlists, "songs.txt", files, runningProcess()) ? 0 : 1);
   }
   const int status = waitWithin(child, std::chrono::seconds(30));
   ASSERT_TRUE(WIFEXITED(status)) << status;
@@ -1872,7 +1880,7 @@ TEST_F(ExportTest, APlacedReplacementIsNeverRemoved) {
   fill(4);
   lay(Way::kReplace);
   FaultyFileSystem files;
-  ASSERT_TRUE(exportPlaylists(playlists, "songs.txt", files, files.process()));
+  ASSERT_TRUE(exported(playlists, "songs.txt", files, files.process()));
   const auto renamed = std::find(files.trace.begin(), files.trace.end(), "renameAt");
   ASSERT_NE(files.trace.end(), renamed);
   EXPECT_EQ(files.trace.end(), std::find(renamed, files.trace.end(), "removeAt"));

@@ -1,4 +1,4 @@
-#include "files/export_writer.h"
+#include "files/exporter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,26 +16,13 @@
 #include "files/file_sink.h"
 #include "files/temporary_file.h"
 
-// Five ways, chosen by what the name leads to (writeExport, at the end): the program's own
+// Five ways, chosen by what the name leads to (Exporter::write, at the end): the program's own
 // standard output is written through its descriptor; a device or FIFO is written where it is;
 // a new name gets a temporary file renamed into place; an existing file with one name is
 // replaced the same way; and a file that cannot be replaced is rewritten in place, its old
 // content held to be put back.
 
 namespace {
-
-// All of `content` into `file` from where it stands; false if a byte could not be written or
-// a stop was requested. `error`, where given, is set to what the write that failed answered
-// (minus the error number), or 0.
-bool writeAll(const ExportContent& content, ExportFileSystem& files, int file,
-              const ExportProcess& process, int* error = nullptr) {
-  FileSink sink(files, file, process.stopRequested);
-  std::ostream out(&sink);
-  content.writeTo(out);
-  out.flush();
-  if (error != nullptr) *error = sink.error();
-  return out.good() && sink.good();
-}
 
 // Writes the whole of `bytes` from where the file stands; false if a write fails.
 bool writeBytes(ExportFileSystem& files, int file, const std::string& bytes) {
@@ -77,104 +64,6 @@ class WrittenCopy : public ExportContent {
   int file;
   std::uint64_t bytes;
 };
-
-// A device, a FIFO with a reader, a terminal: written where it is.
-bool writeOther(const ExportContent& content, ExportFileSystem& files, Descriptor& file,
-                const ExportProcess& process) {
-  if (files.makeBlocking(file.get()) < 0) return false;
-  const bool written = writeAll(content, files, file.get(), process);
-  return file.close() >= 0 && written;
-}
-
-// The program's own standard output, by whatever name: after what the program has written
-// there so far, through that very descriptor from where it stands, so that nothing is
-// replaced and the export shows where it was asked for.
-bool writeToStandardOutput(const ExportContent& content, ExportFileSystem& files,
-                           const ExportProcess& process) {
-  process.writeOutStandardOutput();
-  return writeAll(content, files, process.standardOutput, process);
-}
-
-// Syncs the target's folder, so that a name put in place stays there; a folder that may be
-// searched but not read cannot be synced, and the file holds the export all the same.
-void syncFolder(ExportFileSystem& files, const ExportTarget& target) {
-  if (target.byName) return;
-  const int opened = files.openAt(target.at, ".", O_RDONLY | O_DIRECTORY, 0);
-  if (opened < 0) return;
-  const Descriptor readable(files, opened);
-  files.sync(readable.get());
-}
-
-// Whether the target's folder is known to take renames and removals: 0 if so, 1 if it is
-// append-only, minus the error number where it cannot be told (a folder worked in by name
-// cannot be asked).
-int appendOnlyFolder(ExportFileSystem& files, const ExportTarget& target) {
-  return target.byName ? -ENOSYS : files.folderIsAppendOnly(target.at);
-}
-
-// ---- A new file ----
-
-// In a folder that lets files be made but never renamed nor removed (chattr +a), a temporary
-// file could only be left behind, and where that cannot be told it might be: the new file is
-// made under its own name, and emptied again, and removed where the folder allows, if it
-// cannot be written whole.
-bool writeUnderItsOwnName(const ExportContent& content, const ExportTarget& target,
-                          ExportFileSystem& files, const ExportProcess& process) {
-  const int made =
-      files.openAt(target.at, target.name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
-  if (made < 0) return false;
-  Descriptor file(files, made);
-  struct stat status {};
-  bool written = false;
-  try {
-    written = files.status(file.get(), status) >= 0 &&
-              writeAll(content, files, file.get(), process) && files.sync(file.get()) >= 0 &&
-              !process.stopRequested();
-  } catch (...) {
-    files.truncate(file.get(), 0);
-    throw;
-  }
-  if (written && file.close() >= 0) {
-    syncFolder(files, target);
-    return true;
-  }
-  // No part of an export stays under the name: the file goes where the folder allows, and is
-  // emptied where it does not.
-  if (files.removeAt(target.at, target.name) >= 0) return false;
-  if (file.get() >= 0) {
-    files.truncate(file.get(), 0);
-    return false;
-  }
-  // A close that failed: the file is opened again, and emptied once found to be the one made.
-  const int reopened = files.openAt(target.at, target.name, O_WRONLY | O_NOCTTY | O_NOFOLLOW, 0);
-  if (reopened < 0) return false;
-  const Descriptor again(files, reopened);
-  struct stat now {};
-  if (files.status(again.get(), now) >= 0 && sameFile(now, status)) files.truncate(again.get(), 0);
-  return false;
-}
-
-// A name that is not there yet, or a symlink that leads to no file: the file it names is made
-// as a temporary file beside it and put in place only if the name is still free. It gets what
-// any new file in its folder gets (the umask and a default ACL apply).
-bool writeNewFile(const ExportContent& content, const ExportTarget& target, ExportFileSystem& files,
-                  const ExportProcess& process) {
-  if (appendOnlyFolder(files, target) != 0) {
-    return writeUnderItsOwnName(content, target, files, process);
-  }
-  TemporaryFile temporary(files, target.at);
-  if (temporary.create(target.name, 0666, process.unpredictableNumber) < 0) return false;
-  if (!writeAll(content, files, temporary.get(), process) || files.sync(temporary.get()) < 0 ||
-      temporary.close() < 0 || process.stopRequested() ||
-      files.renameAt(target.at, temporary.path(), target.name, true) < 0) {
-    return false;
-  }
-  temporary.markPlaced();
-  syncFolder(files, target);
-  return true;
-}
-
-// ---- Replacing an existing file ----
 
 struct Attribute {
   std::string name;
@@ -223,88 +112,6 @@ bool removeAttributesNotIn(ExportFileSystem& files, int file, const std::vector<
   });
 }
 
-enum class Replacement {
-  kWritten,
-  kFailed,         // the old file is whole, and nothing is to be tried after
-  kNotPossible,    // nothing changed: the file is to be rewritten in place
-  kRenameRefused,  // the same, with the temporary file finished and closed: rewritten from it
-};
-
-// Replaces the target's regular file, opened as `old` and found to be `status`, with
-// `temporary`, written in its folder and renamed over it: the old file stays whole until the
-// new one is complete and on the disk, and keeps it on any failure. Not possible when the new
-// file could not be the old one in every respect (owner, group, attributes, none that the old
-// one lacks, file flags), the folder takes no new file or no rename, or the disk (or the quota)
-// has no room for the new file beside the old. The caller sees to it that the file has just
-// the one name.
-Replacement replaceFile(const ExportContent& content, const ExportTarget& target,
-                        const struct stat& status, int old, ExportFileSystem& files,
-                        const ExportProcess& process, TemporaryFile& temporary) {
-  // A temporary file there could be made but never renamed nor removed; a folder that cannot
-  // be told to be otherwise is taken to be so.
-  if (appendOnlyFolder(files, target) != 0) return Replacement::kNotPossible;
-  std::vector<Attribute> attributes;
-  if (!readAttributes(files, old, attributes)) return Replacement::kNotPossible;
-
-  if (temporary.create(target.name, 0600, process.unpredictableNumber) < 0) {
-    return Replacement::kNotPossible;
-  }
-  const struct stat& made = temporary.status();
-  if ((made.st_uid != status.st_uid || made.st_gid != status.st_gid) &&
-      files.changeOwner(temporary.get(), status.st_uid, status.st_gid) < 0) {
-    return Replacement::kNotPossible;
-  }
-  // Its attributes and flags become the old file's, no more and no less, before anything is
-  // written to it.
-  const bool attributeRefused =
-      std::any_of(attributes.begin(), attributes.end(), [&](const Attribute& attribute) {
-        return files.setAttribute(temporary.get(), attribute.name, attribute.value) < 0;
-      });
-  if (attributeRefused || !removeAttributesNotIn(files, temporary.get(), attributes) ||
-      files.copyFlags(old, temporary.get()) < 0) {
-    return Replacement::kNotPossible;
-  }
-  // A disk without room for a second copy may still take the export where the old one is:
-  // the temporary file goes, and the export is rewritten in place.
-  const auto failed = [](int error) {
-    return diskFull(error) ? Replacement::kNotPossible : Replacement::kFailed;
-  };
-  int error = 0;
-  if (!writeAll(content, files, temporary.get(), process, &error)) return failed(error);
-  // The mode comes after the ACL, whose mask is the group's bits: both end as they were.
-  if (files.changeMode(temporary.get(), keptMode(status.st_mode)) < 0) return Replacement::kFailed;
-  if ((error = files.sync(temporary.get())) < 0 || (error = temporary.close()) < 0) {
-    return failed(error);
-  }
-  if (process.stopRequested()) return Replacement::kFailed;
-  const int renamed = files.renameAt(target.at, temporary.path(), target.name, false);
-  if (renamed < 0) {
-    return renameRefused(renamed) ? Replacement::kRenameRefused : Replacement::kFailed;
-  }
-  temporary.markPlaced();
-  // The file already holds the new export; a folder that cannot be synced changes nothing.
-  syncFolder(files, target);
-  return Replacement::kWritten;
-}
-
-// ---- Rewriting a file in place ----
-
-// Takes the file's lock, trying again after a pause while another export holds it, for the
-// process's patience at most; false when that ran out, a signal or a Ctrl-C came, or the lock
-// cannot be had.
-bool holdLock(ExportFileSystem& files, int file, const ExportProcess& process) {
-  constexpr std::chrono::milliseconds kBetweenTries(20);
-  const auto deadline = std::chrono::steady_clock::now() + process.lockPatience;
-  for (;;) {
-    const int locked = files.lockExclusive(file);
-    if (locked != -EWOULDBLOCK) return locked >= 0;
-    if (!process.pause || std::chrono::steady_clock::now() >= deadline ||
-        !process.pause(kBetweenTries)) {
-      return false;
-    }
-  }
-}
-
 // Puts `old` back as the whole content of `file`, with its mode where the writer may set it
 // (a write by an ordinary user clears set-ID bits that only the owner may set again).
 void putBack(ExportFileSystem& files, int file, const std::string& old, mode_t mode) {
@@ -338,6 +145,188 @@ bool holdOldContent(ExportFileSystem& files, int file, std::uint64_t expected,
   return true;
 }
 
+}  // namespace
+
+// All of `content` into `file` from where it stands; false if a byte could not be written or
+// a stop was requested. `error`, where given, is set to what the write that failed answered
+// (minus the error number), or 0.
+bool Exporter::writeAll(const ExportContent& content, int file, int* error) {
+  FileSink sink(files, file, process.stopRequested);
+  std::ostream out(&sink);
+  content.writeTo(out);
+  out.flush();
+  if (error != nullptr) *error = sink.error();
+  return out.good() && sink.good();
+}
+
+// A device, a FIFO with a reader, a terminal: written where it is.
+bool Exporter::writeOther(const ExportContent& content, Descriptor& file) {
+  if (files.makeBlocking(file.get()) < 0) return false;
+  const bool written = writeAll(content, file.get());
+  return file.close() >= 0 && written;
+}
+
+// The program's own standard output, by whatever name: after what the program has written
+// there so far, through that very descriptor from where it stands, so that nothing is
+// replaced and the export shows where it was asked for.
+bool Exporter::writeToStandardOutput(const ExportContent& content) {
+  process.writeOutStandardOutput();
+  return writeAll(content, process.standardOutput);
+}
+
+// Syncs the target's folder, so that a name put in place stays there; a folder that may be
+// searched but not read cannot be synced, and the file holds the export all the same.
+void Exporter::syncFolder(const ExportTarget& target) {
+  if (target.byName) return;
+  const int opened = files.openAt(target.at, ".", O_RDONLY | O_DIRECTORY, 0);
+  if (opened < 0) return;
+  const Descriptor readable(files, opened);
+  files.sync(readable.get());
+}
+
+// Whether the target's folder is known to take renames and removals: 0 if so, 1 if it is
+// append-only, minus the error number where it cannot be told (a folder worked in by name
+// cannot be asked).
+int Exporter::appendOnlyFolder(const ExportTarget& target) {
+  return target.byName ? -ENOSYS : files.folderIsAppendOnly(target.at);
+}
+
+// ---- A new file ----
+
+// In a folder that lets files be made but never renamed nor removed (chattr +a), a temporary
+// file could only be left behind, and where that cannot be told it might be: the new file is
+// made under its own name, and emptied again, and removed where the folder allows, if it
+// cannot be written whole.
+bool Exporter::writeUnderItsOwnName(const ExportContent& content, const ExportTarget& target) {
+  const int made =
+      files.openAt(target.at, target.name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
+  if (made < 0) return false;
+  Descriptor file(files, made);
+  struct stat status {};
+  bool written = false;
+  try {
+    written = files.status(file.get(), status) >= 0 && writeAll(content, file.get()) &&
+              files.sync(file.get()) >= 0 && !process.stopRequested();
+  } catch (...) {
+    files.truncate(file.get(), 0);
+    throw;
+  }
+  if (written && file.close() >= 0) {
+    syncFolder(target);
+    return true;
+  }
+  // No part of an export stays under the name: the file goes where the folder allows, and is
+  // emptied where it does not.
+  if (files.removeAt(target.at, target.name) >= 0) return false;
+  if (file.get() >= 0) {
+    files.truncate(file.get(), 0);
+    return false;
+  }
+  // A close that failed: the file is opened again, and emptied once found to be the one made.
+  const int reopened = files.openAt(target.at, target.name, O_WRONLY | O_NOCTTY | O_NOFOLLOW, 0);
+  if (reopened < 0) return false;
+  const Descriptor again(files, reopened);
+  struct stat now {};
+  if (files.status(again.get(), now) >= 0 && sameFile(now, status)) files.truncate(again.get(), 0);
+  return false;
+}
+
+// A name that is not there yet, or a symlink that leads to no file: the file it names is made
+// as a temporary file beside it and put in place only if the name is still free. It gets what
+// any new file in its folder gets (the umask and a default ACL apply).
+bool Exporter::writeNewFile(const ExportContent& content, const ExportTarget& target) {
+  if (appendOnlyFolder(target) != 0) {
+    return writeUnderItsOwnName(content, target);
+  }
+  TemporaryFile temporary(files, target.at);
+  if (temporary.create(target.name, 0666, process.unpredictableNumber) < 0) return false;
+  if (!writeAll(content, temporary.get()) || files.sync(temporary.get()) < 0 ||
+      temporary.close() < 0 || process.stopRequested() ||
+      files.renameAt(target.at, temporary.path(), target.name, true) < 0) {
+    return false;
+  }
+  temporary.markPlaced();
+  syncFolder(target);
+  return true;
+}
+
+// ---- Replacing an existing file ----
+
+// Replaces the target's regular file, first opened as `target.first`, with `temporary`, written in
+// its folder and renamed over it: the old file stays whole until the new one is complete and on the
+// disk, and keeps it on any failure. Not possible when the new file could not be the old one in
+// every respect (owner, group, attributes, none that the old one lacks, file flags), the folder
+// takes no new file or no rename, or the disk (or the quota) has no room for the new file beside
+// the old. The caller sees to it that the file has just the one name.
+Exporter::Replacement Exporter::replaceFile(const ExportContent& content,
+                                            const ExportTarget& target, TemporaryFile& temporary) {
+  const struct stat& status = target.status;
+  const int old = target.first.get();
+  // A temporary file there could be made but never renamed nor removed; a folder that cannot
+  // be told to be otherwise is taken to be so.
+  if (appendOnlyFolder(target) != 0) return Replacement::kNotPossible;
+  std::vector<Attribute> attributes;
+  if (!readAttributes(files, old, attributes)) return Replacement::kNotPossible;
+
+  if (temporary.create(target.name, 0600, process.unpredictableNumber) < 0) {
+    return Replacement::kNotPossible;
+  }
+  const struct stat& made = temporary.status();
+  if ((made.st_uid != status.st_uid || made.st_gid != status.st_gid) &&
+      files.changeOwner(temporary.get(), status.st_uid, status.st_gid) < 0) {
+    return Replacement::kNotPossible;
+  }
+  // Its attributes and flags become the old file's, no more and no less, before anything is
+  // written to it.
+  const bool attributeRefused =
+      std::any_of(attributes.begin(), attributes.end(), [&](const Attribute& attribute) {
+        return files.setAttribute(temporary.get(), attribute.name, attribute.value) < 0;
+      });
+  if (attributeRefused || !removeAttributesNotIn(files, temporary.get(), attributes) ||
+      files.copyFlags(old, temporary.get()) < 0) {
+    return Replacement::kNotPossible;
+  }
+  // A disk without room for a second copy may still take the export where the old one is:
+  // the temporary file goes, and the export is rewritten in place.
+  const auto failed = [](int error) {
+    return diskFull(error) ? Replacement::kNotPossible : Replacement::kFailed;
+  };
+  int error = 0;
+  if (!writeAll(content, temporary.get(), &error)) return failed(error);
+  // The mode comes after the ACL, whose mask is the group's bits: both end as they were.
+  if (files.changeMode(temporary.get(), keptMode(status.st_mode)) < 0) return Replacement::kFailed;
+  if ((error = files.sync(temporary.get())) < 0 || (error = temporary.close()) < 0) {
+    return failed(error);
+  }
+  if (process.stopRequested()) return Replacement::kFailed;
+  const int renamed = files.renameAt(target.at, temporary.path(), target.name, false);
+  if (renamed < 0) {
+    return renameRefused(renamed) ? Replacement::kRenameRefused : Replacement::kFailed;
+  }
+  temporary.markPlaced();
+  // The file already holds the new export; a folder that cannot be synced changes nothing.
+  syncFolder(target);
+  return Replacement::kWritten;
+}
+
+// ---- Rewriting a file in place ----
+
+// Takes the file's lock, trying again after a pause while another export holds it, for the
+// process's patience at most; false when that ran out, a signal or a Ctrl-C came, or the lock
+// cannot be had.
+bool Exporter::holdLock(int file) {
+  constexpr std::chrono::milliseconds kBetweenTries(20);
+  const auto deadline = std::chrono::steady_clock::now() + process.lockPatience;
+  for (;;) {
+    const int locked = files.lockExclusive(file);
+    if (locked != -EWOULDBLOCK) return locked >= 0;
+    if (!process.pause || std::chrono::steady_clock::now() >= deadline ||
+        !process.pause(kBetweenTries)) {
+      return false;
+    }
+  }
+}
+
 // Writes `content` over the old one in the file itself, for a file that cannot be replaced.
 // The old content is held first, room for the new one is reserved where the file system can,
 // and on any failure the old content is written back; a file whose old content could not be
@@ -346,19 +335,18 @@ bool holdOldContent(ExportFileSystem& files, int file, std::uint64_t expected,
 // target's, found to be `status`; it is opened there again, never through a symlink, and
 // checked to be the same file. `first` is the descriptor the name was first
 // opened with; it is closed on the way.
-bool rewriteInPlace(const ExportContent& content, const ExportTarget& target,
-                    const struct stat& status, Descriptor& first, ExportFileSystem& files,
-                    const ExportProcess& process) {
+bool Exporter::rewriteInPlace(const ExportContent& content, ExportTarget& target) {
+  const struct stat& status = target.status;
   const int opened = files.openAt(target.at, target.name, O_RDWR | O_NOCTTY | O_NOFOLLOW, 0);
   if (opened < 0) return false;  // it cannot be read back: then it is not touched
   Descriptor file(files, opened);
   struct stat again {};
   if (files.status(file.get(), again) < 0 || !sameFile(status, again)) return false;
-  first.close();  // nothing was written through it
+  target.first.close();  // nothing was written through it
   // Another export rewriting the same file waits its turn, so that neither writes into the
   // other's content nor puts back an old content the other has since replaced; the lock goes
   // with the descriptor, once the rewrite is synced and closed.
-  if (!holdLock(files, file.get(), process)) return false;
+  if (!holdLock(file.get())) return false;
 
   // What could not be put back whole is never overwritten.
   std::string old;
@@ -390,8 +378,8 @@ bool rewriteInPlace(const ExportContent& content, const ExportTarget& target,
   };
   bool written = false;
   try {
-    written = files.seekToStart(file.get()) >= 0 && writeAll(content, files, file.get(), process) &&
-              keepMode() && files.sync(file.get()) >= 0 && !process.stopRequested() &&
+    written = files.seekToStart(file.get()) >= 0 && writeAll(content, file.get()) && keepMode() &&
+              files.sync(file.get()) >= 0 && !process.stopRequested() &&
               (length >= old.size() ||
                (files.truncate(file.get(), length) >= 0 && files.sync(file.get()) >= 0));
   } catch (...) {
@@ -416,37 +404,36 @@ bool rewriteInPlace(const ExportContent& content, const ExportTarget& target,
 
 // A file with one name: replaced where it can be, else rewritten in place, from the
 // replacement's finished temporary file where the rename alone turned it back.
-bool writeExistingFile(const ExportContent& content, const ExportTarget& target,
-                       const struct stat& status, Descriptor& file, ExportFileSystem& files,
-                       const ExportProcess& process) {
+bool Exporter::writeExistingFile(const ExportContent& content, ExportTarget& target) {
   TemporaryFile temporary(files, target.at);
-  const Replacement replaced =
-      replaceFile(content, target, status, file.get(), files, process, temporary);
+  const Replacement replaced = replaceFile(content, target, temporary);
   if (replaced == Replacement::kWritten) return true;
   if (replaced == Replacement::kFailed) return false;
   if (replaced == Replacement::kRenameRefused) {
     const int reopened = temporary.reopen(O_RDONLY | O_NOCTTY | O_NOFOLLOW);
     if (reopened >= 0) {
       const Descriptor copy(files, reopened);
-      return rewriteInPlace(WrittenCopy(files, copy.get(), content.length()), target, status, file,
-                            files, process);
+      return rewriteInPlace(WrittenCopy(files, copy.get(), content.length()), target);
     }
   }
   // What the temporary file holds (a part, on a full disk) makes room first.
   temporary.discard();
-  return rewriteInPlace(content, target, status, file, files, process);
+  return rewriteInPlace(content, target);
 }
 
-}  // namespace
+Exporter::Exporter(ExportFileSystem& files, ExportProcess process)
+    : files(files), process(std::move(process)) {}
 
-bool writeExport(const ExportContent& content, const std::string& filename, ExportFileSystem& files,
-                 const ExportProcess& process, bool* toRegularFile) {
-  bool regular = false;
-  if (toRegularFile == nullptr) toRegularFile = &regular;
-  *toRegularFile = false;
+ExportOutcome Exporter::write(const ExportContent& content, const std::string& filename) {
   // A NUL byte cannot be part of a file name; opening the name cut short at it would write to
   // a file the user never named.
-  if (filename.find('\0') != std::string::npos) return false;
+  if (filename.find('\0') != std::string::npos) return ExportOutcome::kNotWritten;
+  const auto kept = [](bool written) {
+    return written ? ExportOutcome::kKept : ExportOutcome::kNotWritten;
+  };
+  const auto passedOn = [](bool written) {
+    return written ? ExportOutcome::kPassedOn : ExportOutcome::kNotWritten;
+  };
   // The name is opened once, by the kernel, and what it leads to is judged from that
   // descriptor. Non-blocking, so that a FIFO nobody reads fails at once instead of waiting
   // for a reader.
@@ -456,29 +443,28 @@ bool writeExport(const ExportContent& content, const std::string& filename, Expo
     // Free a moment ago: it must still be free where it finally leads.
     if (findExportTarget(files, process, filename, target) < 0 || target.exists ||
         !process.approve(target)) {
-      return false;
+      return ExportOutcome::kNotWritten;
     }
-    *toRegularFile = true;
-    return writeNewFile(content, target, files, process);
+    return kept(writeNewFile(content, target));
   }
-  if (opened < 0) return false;
+  if (opened < 0) return ExportOutcome::kNotWritten;
   Descriptor file(files, opened);
   struct stat status {};
-  if (files.status(file.get(), status) < 0) return false;
+  if (files.status(file.get(), status) < 0) return ExportOutcome::kNotWritten;
 
   // What the program reads its commands from is never written over; its own output, by any
   // name, is written through its descriptor.
   struct stat standard {};
   if ((S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode)) &&
       files.status(process.standardInput, standard) >= 0 && sameFile(standard, status)) {
-    return false;
+    return ExportOutcome::kNotWritten;
   }
   if (files.status(process.standardOutput, standard) >= 0 && sameFile(standard, status)) {
     file.close();
-    return writeToStandardOutput(content, files, process);
+    return passedOn(writeToStandardOutput(content));
   }
   if (!S_ISREG(status.st_mode) && !S_ISFIFO(status.st_mode)) {
-    return writeOther(content, files, file, process);
+    return passedOn(writeOther(content, file));
   }
 
   // A file in a folder: that folder is opened once, and all that follows happens in it. The
@@ -487,13 +473,11 @@ bool writeExport(const ExportContent& content, const std::string& filename, Expo
   // the file must be one the kernel's rule for shared folders lets this process write.
   if (findExportTarget(files, process, filename, target) < 0 || !target.exists ||
       !sameFile(target.status, status) || !mayWriteExisting(files, process, target)) {
-    return false;
+    return ExportOutcome::kNotWritten;
   }
-  if (S_ISFIFO(status.st_mode)) return writeOther(content, files, file, process);
-  if (!process.approve(target)) return false;
-  *toRegularFile = true;
-  if (status.st_nlink == 1) {
-    return writeExistingFile(content, target, status, file, files, process);
-  }
-  return rewriteInPlace(content, target, status, file, files, process);
+  if (S_ISFIFO(status.st_mode)) return passedOn(writeOther(content, file));
+  if (!process.approve(target)) return ExportOutcome::kNotWritten;
+  target.first.reset(file.release());
+  if (status.st_nlink == 1) return kept(writeExistingFile(content, target));
+  return kept(rewriteInPlace(content, target));
 }
