@@ -16,6 +16,7 @@
 #include "bench/library_data.h"
 #include "files/export_format.h"
 #include "files/posix_file_system.h"
+#include "files/running_process.h"
 
 namespace {
 

@@ -40,8 +40,8 @@
 // - platform/descriptor_sink.cpp, drain: output is dropped until it is taken, so a table
 //   being printed stops where it is;
 // - platform/signals.cpp, waitUntilReady and pauseUnlessSignalled: a wait ends at once;
-// - files/posix_file_system.cpp, runningProcess's stop request and the retry of calls cut
-//   short: the export fails and puts things back.
+// - files/running_process.cpp, the export's stop request, which files/retrying_file_system.cpp
+//   heeds before it makes a call cut short again: the export fails and puts things back.
 
 // Writes "Error: Not enough memory." and ends the line.
 void reportOutOfMemory();

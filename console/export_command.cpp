@@ -9,6 +9,7 @@
 #include "files/export_format.h"
 #include "files/export_target.h"
 #include "files/posix_file_system.h"
+#include "files/running_process.h"
 #include "files/starter_loader.h"
 #include "platform/signals.h"
 

@@ -93,7 +93,7 @@ class ExportFileSystem {
 struct ExportTarget;  // files/export_target.h
 
 // What an export takes from the process it runs in, beside the file operations. The real
-// process's are runningProcess()'s (files/posix_file_system.h); a test gives its own.
+// process's are runningProcess()'s (files/running_process.h); a test gives its own.
 struct ExportProcess {
   // Whether a signal has asked the process to end, or a Ctrl-C to abandon the command: the
   // export then stops and puts everything back.

@@ -421,8 +421,8 @@ bool Exporter::writeExistingFile(const ExportContent& content, ExportTarget& tar
   return rewriteInPlace(content, target);
 }
 
-Exporter::Exporter(ExportFileSystem& files, ExportProcess process)
-    : files(files), process(std::move(process)) {}
+Exporter::Exporter(ExportFileSystem& fileSystem, ExportProcess process)
+    : process(std::move(process)), files(fileSystem, this->process.stopRequested) {}
 
 ExportOutcome Exporter::write(const ExportContent& content, const std::string& filename) {
   // A NUL byte cannot be part of a file name; opening the name cut short at it would write to

@@ -6,6 +6,7 @@
 
 #include "files/export_file_system.h"
 #include "files/export_target.h"
+#include "files/retrying_file_system.h"
 #include "files/temporary_file.h"
 
 // What an export writes: bytes it can stream as often as it needs to, and how many there are,
@@ -27,14 +28,15 @@ enum class ExportOutcome {
                 // which may keep nothing
 };
 
-// Writes exports through one file system for one process. Exporter::write(content, filename)
-// writes `content` to the file `filename` names. The name is opened once by the kernel, and what it
-// leads to decides the way. A file's folder (for a symlink, the folder of its final target) is
-// opened once too, by its path, and the file is found in it again before anything is made there;
-// everything after happens in that folder, so a folder swapped for another meanwhile is never
-// written into. The links the program follows itself to find that folder, and the file it writes
-// there, must pass the kernel's rules for shared folders (files/export_target.h): where they
-// refuse, so does the export, with nothing made anywhere.
+// Writes exports through one file system for one process; a call that a signal cut short is
+// made again (files/retrying_file_system.h) unless the process asks for a stop.
+// Exporter::write(content, filename) writes `content` to the file `filename` names. The name is
+// opened once by the kernel, and what it leads to decides the way. A file's folder (for a symlink,
+// the folder of its final target) is opened once too, by its path, and the file is found in it
+// again before anything is made there; everything after happens in that folder, so a folder swapped
+// for another meanwhile is never written into. The links the program follows itself to find that
+// folder, and the file it writes there, must pass the kernel's rules for shared folders
+// (files/export_target.h): where they refuse, so does the export, with nothing made anywhere.
 //
 // - An existing regular file ends up holding exactly the new export and keeps its owner,
 //   group, mode (less set-user-ID, and less set-group-ID where the group may execute: what a
@@ -64,7 +66,7 @@ enum class ExportOutcome {
 // out with nothing changed.
 class Exporter {
  public:
-  Exporter(ExportFileSystem& files, ExportProcess process);
+  Exporter(ExportFileSystem& fileSystem, ExportProcess process);
 
   ExportOutcome write(const ExportContent& content, const std::string& filename);
 
@@ -92,6 +94,6 @@ class Exporter {
   void syncFolder(const ExportTarget& target);
   int appendOnlyFolder(const ExportTarget& target);
 
-  ExportFileSystem& files;
   ExportProcess process;
+  RetryingFileSystem files;  // every call the export makes
 };

@@ -34,6 +34,7 @@
 #include "files/export_format.h"
 #include "files/export_paths.h"
 #include "files/posix_file_system.h"
+#include "files/running_process.h"
 #include "files/temporary_file.h"
 #include "platform/signals.h"
 #include "tests/test_util.h"

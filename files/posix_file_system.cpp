@@ -1,7 +1,6 @@
 #include "files/posix_file_system.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #if CATALOGUE_HAVE_FLOCK
@@ -21,22 +20,17 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/random.h"
-#include "platform/signals.h"
-
 namespace {
 
 // What a call returned, or minus its error number.
 int result(int returned) { return returned >= 0 ? returned : -errno; }
 
-// Calls `call` again while a signal cuts it short, unless the signal asks the process to end.
+// What a call returned, or minus its error number, -EINTR included: a call a signal cut short
+// is the caller's to make again.
 template <typename Call>
-long untilDone(Call call) {
-  for (;;) {
-    const long returned = call();
-    if (returned >= 0) return returned;
-    if (errno != EINTR || terminationRequested() || interruptRequested()) return -errno;
-  }
+long answer(Call call) {
+  const long returned = call();
+  return returned >= 0 ? returned : -errno;
 }
 
 // Reads an attribute list or value whose size is only known by asking: ask, make room, read,
@@ -59,12 +53,12 @@ int sized(std::string& into, Get get) {
 }  // namespace
 
 int PosixFileSystem::open(const std::string& path, int flags, mode_t mode) {
-  return static_cast<int>(untilDone([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); }));
+  return static_cast<int>(answer([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); }));
 }
 
 int PosixFileSystem::openAt(int folder, const std::string& name, int flags, mode_t mode) {
   return static_cast<int>(
-      untilDone([&] { return ::openat(folder, name.c_str(), flags | O_CLOEXEC, mode); }));
+      answer([&] { return ::openat(folder, name.c_str(), flags | O_CLOEXEC, mode); }));
 }
 
 int PosixFileSystem::openFolder(const std::string& path) {
@@ -122,11 +116,11 @@ int PosixFileSystem::kernelSetting(const std::string& name) {
 }
 
 long PosixFileSystem::read(int file, char* data, std::size_t size) {
-  return untilDone([&] { return ::read(file, data, size); });
+  return answer([&] { return ::read(file, data, size); });
 }
 
 long PosixFileSystem::write(int file, const char* data, std::size_t size) {
-  return untilDone([&] { return ::write(file, data, size); });
+  return answer([&] { return ::write(file, data, size); });
 }
 
 int PosixFileSystem::seekToStart(int file) { return ::lseek(file, 0, SEEK_SET) == 0 ? 0 : -errno; }
@@ -137,7 +131,7 @@ int PosixFileSystem::reserve(int file, std::uint64_t length) {
   if (length == 0) return 0;
 #if CATALOGUE_HAVE_FALLOCATE
   return static_cast<int>(
-      untilDone([&] { return ::fallocate(file, 0, 0, static_cast<off_t>(length)); }));
+      answer([&] { return ::fallocate(file, 0, 0, static_cast<off_t>(length)); }));
 #else
   static_cast<void>(file);
   return -EOPNOTSUPP;  // the writes find out whether there is room
@@ -145,7 +139,7 @@ int PosixFileSystem::reserve(int file, std::uint64_t length) {
 }
 
 int PosixFileSystem::truncate(int file, std::uint64_t length) {
-  return static_cast<int>(untilDone([&] { return ::ftruncate(file, static_cast<off_t>(length)); }));
+  return static_cast<int>(answer([&] { return ::ftruncate(file, static_cast<off_t>(length)); }));
 }
 
 int PosixFileSystem::makeBlocking(int file) {
@@ -212,7 +206,7 @@ int PosixFileSystem::folderIsAppendOnly(int folder) {
 #endif
   // A descriptor for search only answers no flag query: the folder is opened for reading.
   const int readable = static_cast<int>(
-      untilDone([&] { return ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+      answer([&] { return ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
   if (readable < 0) return readable;
   int flags = 0;
   const bool answered = ::ioctl(readable, FS_IOC_GETFLAGS, &flags) == 0;
@@ -227,22 +221,19 @@ int PosixFileSystem::folderIsAppendOnly(int) { return -ENOSYS; }
 #endif
 
 int PosixFileSystem::lockExclusive(int file) {
-  for (;;) {
 #if CATALOGUE_HAVE_FLOCK
-    if (::flock(file, LOCK_EX | LOCK_NB) == 0) return 0;
+  if (::flock(file, LOCK_EX | LOCK_NB) == 0) return 0;
 #else
-    // POSIX's lock of the whole file: let go at the first close of any of the process's
-    // descriptors of it, which the rewrite holds only one of until it is done.
-    struct flock whole {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    if (::fcntl(file, F_SETLK, &whole) == 0) return 0;
-    if (errno == EACCES || errno == EAGAIN) errno = EWOULDBLOCK;
+  // POSIX's lock of the whole file: let go at the first close of any of the process's
+  // descriptors of it, which the rewrite holds only one of until it is done.
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (::fcntl(file, F_SETLK, &whole) == 0) return 0;
+  if (errno == EACCES || errno == EAGAIN) errno = EWOULDBLOCK;
 #endif
-    if (errno == EINTR) continue;
-    if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return 0;  // no locks here
-    return -errno;
-  }
+  if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return 0;  // no locks here
+  return -errno;
 }
 
 int PosixFileSystem::sync(int file) { return result(::fsync(file)); }
@@ -268,18 +259,4 @@ int PosixFileSystem::renameAt(int folder, const std::string& from, const std::st
 
 int PosixFileSystem::removeAt(int folder, const std::string& name) {
   return result(::unlinkat(folder, name.c_str(), 0));
-}
-
-ExportProcess runningProcess() {
-  ExportProcess process;
-  // A Ctrl-C at a terminal abandons an export like any command: it fails, and puts things back.
-  process.stopRequested = [] { return terminationRequested() || interruptRequested(); };
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-    process.fileSizeLimit = limit.rlim_cur;
-  }
-  process.unpredictableNumber = unpredictableNumber;
-  process.effectiveUser = ::geteuid();
-  process.pause = pauseUnlessSignalled;
-  return process;
 }

@@ -2,7 +2,9 @@
 
 #include "files/export_file_system.h"
 
-// The export's file operations on the real file system, through POSIX calls.
+// The export's file operations on the real file system, through POSIX calls: one call each,
+// answered as it came back (-EINTR for one a signal cut short; files/retrying_file_system.h
+// makes it again). It reads no signal flag and keeps no clock.
 class PosixFileSystem : public ExportFileSystem {
  public:
   int open(const std::string& path, int flags, mode_t mode) override;
@@ -32,8 +34,3 @@ class PosixFileSystem : public ExportFileSystem {
   int renameAt(int folder, const std::string& from, const std::string& to, bool noReplace) override;
   int removeAt(int folder, const std::string& name) override;
 };
-
-// The process this program runs in: a signal that ends it or a Ctrl-C at a terminal
-// (platform/signals.h), its RLIMIT_FSIZE as it stands now, platform/random.h's numbers, its
-// effective user, and descriptors 0 and 1 (whose buffered output the caller sees to).
-ExportProcess runningProcess();
