@@ -22,15 +22,11 @@
 
 namespace {
 
-// What a call returned, or minus its error number.
-int result(int returned) { return returned >= 0 ? returned : -errno; }
-
 // What a call returned, or minus its error number, -EINTR included: a call a signal cut short
 // is the caller's to make again.
-template <typename Call>
-long answer(Call call) {
-  const long returned = call();
-  return returned >= 0 ? returned : -errno;
+template <typename Returned>
+Returned result(Returned returned) {
+  return returned >= 0 ? returned : static_cast<Returned>(-errno);
 }
 
 // Reads an attribute list or value whose size is only known by asking: ask, make room, read,
@@ -53,12 +49,11 @@ int sized(std::string& into, Get get) {
 }  // namespace
 
 int PosixFileSystem::open(const std::string& path, int flags, mode_t mode) {
-  return static_cast<int>(answer([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); }));
+  return result(::open(path.c_str(), flags | O_CLOEXEC, mode));
 }
 
 int PosixFileSystem::openAt(int folder, const std::string& name, int flags, mode_t mode) {
-  return static_cast<int>(
-      answer([&] { return ::openat(folder, name.c_str(), flags | O_CLOEXEC, mode); }));
+  return result(::openat(folder, name.c_str(), flags | O_CLOEXEC, mode));
 }
 
 int PosixFileSystem::openFolder(const std::string& path) {
@@ -116,11 +111,11 @@ int PosixFileSystem::kernelSetting(const std::string& name) {
 }
 
 long PosixFileSystem::read(int file, char* data, std::size_t size) {
-  return answer([&] { return ::read(file, data, size); });
+  return result(::read(file, data, size));
 }
 
 long PosixFileSystem::write(int file, const char* data, std::size_t size) {
-  return answer([&] { return ::write(file, data, size); });
+  return result(::write(file, data, size));
 }
 
 int PosixFileSystem::seekToStart(int file) { return ::lseek(file, 0, SEEK_SET) == 0 ? 0 : -errno; }
@@ -130,8 +125,7 @@ int PosixFileSystem::reserve(int file, std::uint64_t length) {
   // would write into the file, and the caller wants to know instead.
   if (length == 0) return 0;
 #if CATALOGUE_HAVE_FALLOCATE
-  return static_cast<int>(
-      answer([&] { return ::fallocate(file, 0, 0, static_cast<off_t>(length)); }));
+  return result(::fallocate(file, 0, 0, static_cast<off_t>(length)));
 #else
   static_cast<void>(file);
   return -EOPNOTSUPP;  // the writes find out whether there is room
@@ -139,7 +133,7 @@ int PosixFileSystem::reserve(int file, std::uint64_t length) {
 }
 
 int PosixFileSystem::truncate(int file, std::uint64_t length) {
-  return static_cast<int>(answer([&] { return ::ftruncate(file, static_cast<off_t>(length)); }));
+  return result(::ftruncate(file, static_cast<off_t>(length)));
 }
 
 int PosixFileSystem::makeBlocking(int file) {
@@ -205,8 +199,7 @@ int PosixFileSystem::folderIsAppendOnly(int folder) {
   }
 #endif
   // A descriptor for search only answers no flag query: the folder is opened for reading.
-  const int readable = static_cast<int>(
-      answer([&] { return ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  const int readable = result(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (readable < 0) return readable;
   int flags = 0;
   const bool answered = ::ioctl(readable, FS_IOC_GETFLAGS, &flags) == 0;
