@@ -454,12 +454,7 @@ TEST(OutputOutOfMemory, AShortOutputNeverAsksForTheLargeBuffer) {
     allocations.failed = false;
   }
   ::close(ends[1]);
-  std::string got;
-  char block[4096];
-  for (ssize_t read; (read = ::read(ends[0], block, sizeof block)) > 0;) {
-    got.append(block, static_cast<std::size_t>(read));
-  }
-  ::close(ends[0]);
+  const std::string got = readToEnd(ends[0]);
   EXPECT_FALSE(asked) << "a short output asked for memory";
   EXPECT_EQ(100 * kScreen.size(), got.size());
 }

@@ -27,13 +27,7 @@ std::string through(const std::vector<std::string>& parts, bool terminal, bool u
     for (const std::string& part : parts) out << part << std::flush;
   }
   ::close(ends[1]);
-  std::string got;
-  char block[4096];
-  for (ssize_t read; (read = ::read(ends[0], block, sizeof block)) > 0;) {
-    got.append(block, static_cast<std::size_t>(read));
-  }
-  ::close(ends[0]);
-  return got;
+  return readToEnd(ends[0]);
 }
 
 TEST(DescriptorSinkTest, AtATerminalNoControlByteReachesTheScreen) {
@@ -128,12 +122,7 @@ TEST(DescriptorSinkTest, NoByteIsWrittenAfterAnEndingSignal) {
       ::_exit(0);
     }
     ::close(ends[1]);
-    std::string got;
-    char block[256];
-    for (ssize_t read; (read = ::read(ends[0], block, sizeof block)) > 0;) {
-      got.append(block, static_cast<std::size_t>(read));
-    }
-    ::close(ends[0]);
+    const std::string got = readToEnd(ends[0]);
     const int status = waitWithin(child, std::chrono::seconds(10));
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     EXPECT_EQ("before\n", got);

@@ -659,12 +659,7 @@ TEST_F(HostileFiles, AnExportToTheProgramsOwnOutputStaysInIt) {
       ::close(fromProgram[0]);
     });
     ::close(fromProgram[1]);
-    std::string piped;
-    char block[65536];
-    for (ssize_t got; (got = ::read(fromProgram[0], block, sizeof block)) > 0;) {
-      piped.append(block, static_cast<std::size_t>(got));
-    }
-    ::close(fromProgram[0]);
+    const std::string piped = readToEnd(fromProgram[0]);
     const int status = finish(child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     if (name == outputFile) {

@@ -75,6 +75,16 @@ int countOf(const std::string& text, const std::string& part) {
   return found;
 }
 
+std::string readToEnd(int descriptor) {
+  std::string got;
+  char block[65536];
+  for (ssize_t read; (read = ::read(descriptor, block, sizeof block)) > 0;) {
+    got.append(block, static_cast<std::size_t>(read));
+  }
+  ::close(descriptor);
+  return got;
+}
+
 bool running(pid_t child) {
   siginfo_t info{};
   return child > 0 &&

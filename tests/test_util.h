@@ -14,6 +14,9 @@
 // The whole content of a file, byte for byte; empty if it cannot be read.
 std::string readFile(const std::filesystem::path& path);
 
+// Everything `descriptor` gives until its end (or an error), which is then closed.
+std::string readToEnd(int descriptor);
+
 // Every name in the folder, sorted, each followed by a blank.
 std::string namesIn(const std::filesystem::path& folder);
 
