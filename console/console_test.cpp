@@ -17,9 +17,12 @@
 
 namespace {
 
-// Keeps what is written, with a '|' wherever it was flushed.
+// Keeps what is written, with a '|' wherever it was flushed; once `interruptAfter` (where
+// given) has been written, a Ctrl-C comes.
 class FlushMarking : public std::streambuf {
  public:
+  explicit FlushMarking(std::string interruptAfter = "")
+      : interruptAfter(std::move(interruptAfter)) {}
   std::string text;
 
  protected:
@@ -29,38 +32,53 @@ class FlushMarking : public std::streambuf {
   }
   std::streamsize xsputn(const char* data, std::streamsize size) override {
     text.append(data, static_cast<std::size_t>(size));
+    if (!interruptAfter.empty() && !interrupted && text.find(interruptAfter) != std::string::npos) {
+      interrupted = true;
+      pendingInterrupt = 1;
+    }
     return size;
   }
   int sync() override {
     if (text.empty() || text.back() != '|') text += '|';
     return 0;
   }
+
+ private:
+  std::string interruptAfter;
+  bool interrupted = false;
 };
 
-// Hands out one line a time and never more, as a person types: each read finds nothing
-// waiting and could wait.
-class TypedLines : public std::streambuf {
+// Hands out each chunk in one read, however many lines it holds, as a terminal may when lines
+// were typed ahead.
+class ChunkedInput : public std::streambuf {
  public:
-  explicit TypedLines(std::vector<std::string> lines) : lines(std::move(lines)) {}
+  explicit ChunkedInput(std::vector<std::string> chunks) : chunks(std::move(chunks)) {}
 
  protected:
   int_type underflow() override {
-    if (next == lines.size()) return traits_type::eof();
-    current = lines[next++] + "\n";
+    if (next == chunks.size()) return traits_type::eof();
+    current = chunks[next++];
     setg(current.data(), current.data(), current.data() + current.size());
     return traits_type::to_int_type(current[0]);
   }
 
  private:
-  std::vector<std::string> lines;
+  std::vector<std::string> chunks;
   std::size_t next = 0;
   std::string current;
 };
 
+// One line a read and never more, as a person types: each read finds nothing waiting and
+// could wait.
+ChunkedInput typedLines(std::vector<std::string> lines) {
+  for (std::string& line : lines) line += '\n';
+  return ChunkedInput(std::move(lines));
+}
+
 // The session: print a playlist of two songs, then end.
 std::string flushedSession(Console::Terminals terminals) {
   std::istringstream starter("One\nBand\n60\nTwo\nBand\n120\n");
-  TypedLines typed({"1", "0", "0"});
+  ChunkedInput typed = typedLines({"1", "0", "0"});
   FlushMarking output;
   PosixFileSystem files;
   {
@@ -110,7 +128,7 @@ TEST(ConsoleTest, OnlyInputAtATerminalAsksBeforeUnsavedChangesAreDropped) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.terminals.input << c.terminals.output);
     std::istringstream starter("One\nBand\n60\n");
-    TypedLines typed({"7", "Mine", "0", "no", "0", "y", "1"});
+    ChunkedInput typed = typedLines({"7", "Mine", "0", "no", "0", "y", "1"});
     FlushMarking output;
     PosixFileSystem files;
     {
@@ -123,57 +141,12 @@ TEST(ConsoleTest, OnlyInputAtATerminalAsksBeforeUnsavedChangesAreDropped) {
   }
 }
 
-// Hands out each chunk in one read, however many lines it holds, as a terminal may when lines
-// were typed ahead.
-class ChunkedInput : public std::streambuf {
- public:
-  explicit ChunkedInput(std::vector<std::string> chunks) : chunks(std::move(chunks)) {}
-
- protected:
-  int_type underflow() override {
-    if (next == chunks.size()) return traits_type::eof();
-    current = chunks[next++];
-    setg(current.data(), current.data(), current.data() + current.size());
-    return traits_type::to_int_type(current[0]);
-  }
-
- private:
-  std::vector<std::string> chunks;
-  std::size_t next = 0;
-  std::string current;
-};
-
-// Keeps what is written; once `mark` has been written, a Ctrl-C comes.
-class InterruptingOutput : public std::streambuf {
- public:
-  explicit InterruptingOutput(std::string mark) : mark(std::move(mark)) {}
-  std::string text;
-
- protected:
-  int_type overflow(int_type c) override {
-    if (!traits_type::eq_int_type(c, traits_type::eof())) text += traits_type::to_char_type(c);
-    return traits_type::not_eof(c);
-  }
-  std::streamsize xsputn(const char* data, std::streamsize size) override {
-    text.append(data, static_cast<std::size_t>(size));
-    if (!interrupted && text.find(mark) != std::string::npos) {
-      interrupted = true;
-      pendingInterrupt = 1;
-    }
-    return size;
-  }
-
- private:
-  std::string mark;
-  bool interrupted = false;
-};
-
 // Lines come from the terminal in one read, then a Ctrl-C as the second is taken: neither it
 // nor the third answers anything, the command is abandoned, and the next read answers the menu.
 TEST(ConsoleTest, ACtrlCDropsTheLinesReadAheadOfIt) {
   std::istringstream starter("One\nBand\n60\n");
   ChunkedInput typed({"8\n0\n7\n", "4\nNobody\n"});
-  InterruptingOutput output("0 - Metal\n");  // the playlist question of option 8
+  FlushMarking output("0 - Metal\n");  // the playlist question of option 8
   PosixFileSystem files;
   {
     Console console(typed, output, {true, false});
