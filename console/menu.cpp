@@ -120,21 +120,16 @@ std::string_view menuScreen(std::size_t playlistCount) {
   return screen;
 }
 
-// What was typed at the menu: an option, where 0 asks for the end of the session.
-struct Choice {
-  std::int32_t option = 0;
-};
-
-// The choice typed at the menu, or std::nullopt when memory ran out before one could be read
-// or Ctrl-C was typed: the menu is then shown again.
-std::optional<Choice> askForChoice(const Playlists& playlists) {
+// The option typed at the menu, where 0 asks for the end of the session, or std::nullopt when
+// memory ran out before one could be read or Ctrl-C was typed: the menu is then shown again.
+std::optional<std::int32_t> askForChoice(const Playlists& playlists) {
   try {
     // A line without a number, the end of input included, reads as 0 and so ends the session;
     // a number beyond 32 bits reads as the nearest bound and so shows the menu again.
     const std::string_view screen = menuScreen(playlists.size());
     const std::optional<std::string_view> line = promptForLine(screen);
-    if (!line) return Choice{0};
-    return Choice{leadingNumber<std::int32_t>(*line, 0)};
+    if (!line) return 0;
+    return leadingNumber<std::int32_t>(*line, 0);
   } catch (const std::bad_alloc&) {
     reportOutOfMemory();
     return std::nullopt;
@@ -187,16 +182,16 @@ bool runCommand(Session& session, const MenuOption& option, CommandObserver* obs
 // The menu loop and the end of the session: every playlist deleted, in position order.
 void runMenu(Session& session, CommandObserver* observer) {
   for (;;) {
-    const std::optional<Choice> choice = askForChoice(session.playlists);
+    const std::optional<std::int32_t> choice = askForChoice(session.playlists);
     if (!choice) continue;
-    if (choice->option == 0) {
+    if (*choice == 0) {
       if (mayEnd(session)) break;
       continue;
     }
-    if (choice->option < 1 || choice->option > kOptionCount) continue;  // again, without a word
+    if (*choice < 1 || *choice > kOptionCount) continue;  // again, without a word
     // A command ends early only when standard input ended at its playlist question; if the
     // session goes on, the command is abandoned.
-    if (!runCommand(session, kMenu[choice->option - 1], observer) && mayEnd(session)) {
+    if (!runCommand(session, kMenu[*choice - 1], observer) && mayEnd(session)) {
       break;
     }
   }
