@@ -32,7 +32,6 @@ Console::Console(std::streambuf& in, std::streambuf& out, Terminals terminals)
 }
 
 Console::~Console() {
-  if (lineLeftOpen) std::cout.rdbuf()->sputc('\n');  // the shell's prompt on a line of its own
   std::cout.flush();
   std::cout << std::nounitbuf;
   std::cin.rdbuf(previousIn);
@@ -43,20 +42,16 @@ Console::~Console() {
   active = nullptr;
 }
 
+namespace {
+
 // Serves show() and promptForLine(); here in one unit, the compiler folds it into the prompt,
 // which every command goes through several times.
-void Console::put(std::string_view text) {
+void putOut(std::string_view text) {
   std::streambuf* const out = std::cout.rdbuf();
-  if (active != nullptr && active->lineLeftOpen) {
-    active->lineLeftOpen = false;
-    out->sputc('\n');
-  }
   out->sputn(text.data(), static_cast<std::streamsize>(text.size()));
   // A terminal shows every write at once.
   if (active != nullptr && active->terminals().output) out->pubsync();
 }
-
-namespace {
 
 // Throws Interrupted after a Ctrl-C: neither the line just read nor anything typed after it
 // answers a question any more.
@@ -68,7 +63,7 @@ void takeAnyInterrupt(LineReader& lines) {
 
 }  // namespace
 
-void show(std::string_view text) { Console::put(text); }
+void show(std::string_view text) { putOut(text); }
 
 bool inputIsATerminal() { return active != nullptr && active->terminals().input; }
 
@@ -90,7 +85,7 @@ void Console::showPendingPromptAgain() const {
 }
 
 std::optional<std::string_view> promptForLine(std::string_view text) {
-  Console::put(text);
+  putOut(text);
   if (active == nullptr) return std::nullopt;  // no console: no input either
   // A line already at hand is the answer at once: nothing waits, so output may gather a
   // little longer and nothing needs showing again.
@@ -124,8 +119,9 @@ std::optional<std::string_view> Console::awaitAnswer(std::string_view question) 
   }
   takeAnyInterrupt(lines);
   if (dropped) throw std::bad_alloc();
-  // Only a terminal's end of input leaves the user's line open: the next read waits again.
-  if (!line && answer.input) lineLeftOpen = true;
+  // A terminal's end of input leaves the cursor after the question, the line unended: it is
+  // ended now, so that what comes next, or the shell's prompt, starts a line of its own.
+  if (!line && answer.input) putOut("\n");
   return line;
 }
 

@@ -15,8 +15,7 @@
 //   every line as soon as it is written (std::unitbuf, which BlockWriter heeds as well);
 // - at an input terminal, Ctrl-C abandons the command in progress (Interrupted, below), and
 //   an end of input (Ctrl-D) is the end of one read only: the next read waits for the user,
-//   and whatever is written next, or the end of the program, first ends the line the cursor
-//   was left on;
+//   and the line the cursor was left on is ended at once;
 // - at an output terminal, the prompt a read waits on is shown again when the program is
 //   continued after a stop (Ctrl-Z, then fg) by the shell it shares the terminal with; not
 //   when it leads its own session (as under rlwrap, which draws the prompt again itself).
@@ -45,9 +44,6 @@ class Console {
   friend std::optional<std::string_view> promptForLine(std::string_view text);
   friend void show(std::string_view text);
 
-  // Writes `text`; first, after an end of input at a terminal, the line break the user never
-  // typed.
-  static void put(std::string_view text);
   // Shows the question a read waits on again, where a stop and a shell's lines pushed it away.
   void showPendingPromptAgain() const;
   // The answer to `question` when it is not at hand yet: output is flushed, and the question
@@ -59,7 +55,6 @@ class Console {
   Terminals answer;
   LineReader lines;                // standard input's lines, through a buffer of its own
   std::string_view pendingPrompt;  // the question a read now waits on, if any
-  bool lineLeftOpen = false;       // an end of input left the cursor after its prompt
 };
 
 // A Ctrl-C at a terminal asked for the command in progress to be abandoned. Thrown by the
