@@ -85,6 +85,13 @@ void Console::showPendingPromptAgain() const {
 }
 
 std::optional<std::string_view> promptForLine(std::string_view text) {
+  // A terminal shows the question as it is written: a stop from then on pushes it away, and
+  // one before it needs nothing drawn again, since the question is still to come.
+  if (active != nullptr && active->terminals().output) {
+    onContinuedWhileReading([] {
+      if (active != nullptr) active->showPendingPromptAgain();
+    });
+  }
   putOut(text);
   if (active == nullptr) return std::nullopt;  // no console: no input either
   // A line already at hand is the answer at once: nothing waits, so output may gather a
@@ -100,9 +107,6 @@ std::optional<std::string_view> Console::awaitAnswer(std::string_view question) 
   struct Pending {
     explicit Pending(Console& console, std::string_view text) : console(console) {
       console.pendingPrompt = text;
-      onContinuedWhileReading([] {
-        if (active != nullptr) active->showPendingPromptAgain();
-      });
     }
     Pending(const Pending&) = delete;
     Pending& operator=(const Pending&) = delete;

@@ -3,15 +3,20 @@
 
 #include "console/console.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "console/menu.h"
 #include "files/posix_file_system.h"
+#include "platform/descriptor_source.h"
 #include "platform/signals.h"
 #include "tests/test_util.h"
 
@@ -157,6 +162,77 @@ TEST(ConsoleTest, ACtrlCDropsTheLinesReadAheadOfIt) {
   EXPECT_EQ(std::string::npos, output.text.find("CREATE PLAY LIST")) << output.text;
   EXPECT_NE(std::string::npos, output.text.find("FIND SONG\n")) << output.text;
   EXPECT_NE(std::string::npos, output.text.find("Search hits: 0\n")) << output.text;
+}
+
+// Writes to a terminal; the first flush, which shows the question, is followed at once by a
+// continuation after a stop (Ctrl-Z, then fg), before the read could wait, and then by the
+// answer.
+class ContinuedOnceShown : public std::streambuf {
+ public:
+  ContinuedOnceShown(int terminal, int answer) : terminal(terminal), answer(answer) {}
+
+ protected:
+  std::streamsize xsputn(const char* data, std::streamsize size) override {
+    return ::write(terminal, data, static_cast<std::size_t>(size));
+  }
+  int sync() override {
+    if (answer >= 0) {
+      ::kill(::getpid(), SIGCONT);
+      if (::write(answer, "x\n", 2) != 2) ::_exit(100);
+      answer = -1;
+    }
+    return 0;
+  }
+
+ private:
+  int terminal;
+  int answer;
+};
+
+// Stopped and continued just after the question shows, before the read waits: the shell's
+// lines have pushed it away, so its last line is drawn again, once. The console runs as a
+// job in the foreground of a terminal of its own, below a session leader, as under a shell.
+TEST(ConsoleTest, AStopJustAfterTheQuestionShowsDrawsItAgain) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_LE(0, master);
+  ASSERT_EQ(0, ::grantpt(master));
+  ASSERT_EQ(0, ::unlockpt(master));
+  const std::string name = ::ptsname(master);
+  const pid_t shell = ::fork();
+  ASSERT_LE(0, shell);
+  if (shell == 0) {
+    ::setsid();
+    const int terminal = ::open(name.c_str(), O_RDWR);
+    if (terminal < 0) ::_exit(120);
+    ::signal(SIGTTOU, SIG_IGN);
+    const pid_t job = ::fork();
+    if (job == 0) {
+      ::setpgid(0, 0);
+      if (::tcsetpgrp(terminal, ::getpid()) != 0 || ::dup2(terminal, STDOUT_FILENO) < 0) {
+        ::_exit(121);
+      }
+      catchTerminationSignals();
+      int line[2];
+      if (::pipe(line) != 0) ::_exit(122);
+      DescriptorSource typed(line[0], /*endIsFinal=*/false);
+      ContinuedOnceShown shown(terminal, line[1]);
+      Console console(typed, shown, {true, true});
+      ::_exit(promptForLine("Choose one\nQuestion: ") == std::optional<std::string_view>("x")
+                  ? 0
+                  : 123);
+    }
+    ::setpgid(job, job);
+    ::close(terminal);
+    const int status = waitWithin(job, std::chrono::seconds(10));
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 124);
+  }
+  const int status = waitWithin(shell, std::chrono::seconds(20));
+  const std::string screen = readToEnd(master);
+  ::close(master);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(0, WEXITSTATUS(status));
+  EXPECT_EQ(2, countOf(screen, "Question: ")) << screen;
+  EXPECT_EQ(1, countOf(screen, "Choose one")) << screen;
 }
 
 }  // namespace
