@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "console/menu.h"
+#include "files/exporter.h"
 #include "files/posix_file_system.h"
+#include "files/running_process.h"
 #include "platform/descriptor_source.h"
 #include "platform/signals.h"
 #include "tests/test_util.h"
@@ -86,9 +88,10 @@ std::string flushedSession(Console::Terminals terminals) {
   ChunkedInput typed = typedLines({"1", "0", "0"});
   FlushMarking output;
   PosixFileSystem files;
+  Exporter exporter(files, runningProcess());
   {
     Console console(typed, output, terminals);
-    runCatalogue(starter, files);
+    runCatalogue(starter, exporter);
   }
   return output.text;
 }
@@ -136,9 +139,10 @@ TEST(ConsoleTest, OnlyInputAtATerminalAsksBeforeUnsavedChangesAreDropped) {
     ChunkedInput typed = typedLines({"7", "Mine", "0", "no", "0", "y", "1"});
     FlushMarking output;
     PosixFileSystem files;
+    Exporter exporter(files, runningProcess());
     {
       Console console(typed, output, c.terminals);
-      runCatalogue(starter, files);
+      runCatalogue(starter, exporter);
     }
     EXPECT_EQ(c.questions, countOf(output.text, kQuestion)) << output.text;
     // The session ended where it was let: the line after the last answer is never read.
@@ -153,9 +157,10 @@ TEST(ConsoleTest, ACtrlCDropsTheLinesReadAheadOfIt) {
   ChunkedInput typed({"8\n0\n7\n", "4\nNobody\n"});
   FlushMarking output("0 - Metal\n");  // the playlist question of option 8
   PosixFileSystem files;
+  Exporter exporter(files, runningProcess());
   {
     Console console(typed, output, {true, false});
-    runCatalogue(starter, files);
+    runCatalogue(starter, exporter);
   }
   EXPECT_EQ(0, pendingInterrupt);
   EXPECT_EQ(std::string::npos, output.text.find("Title: ")) << output.text;

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "files/export_file_system.h"
 #include "model/playlist.h"
 
-// Menu option 9: asks for a file name and writes every playlist to that file through `files`
-// (files/exporter.h: an existing file is replaced only by a whole new one). Reports
-// "Error: Empty filename." for an empty name and "Error: Cannot write file." when the file
-// could not be written whole; the playlists are never changed. True when every playlist was
-// written whole to a regular file, which keeps them: the catalogue is then saved.
-bool writePlaylistsToFile(Playlists& playlists, ExportFileSystem& files);
+class Exporter;  // files/exporter.h
+
+// Menu option 9: asks for a file name and writes every playlist to that file through
+// `exporter` (an existing file is replaced only by a whole new one). Reports "Error: Empty
+// filename." for an empty name and "Error: Cannot write file." when the file could not be
+// written whole; the playlists are never changed. True when every playlist was written whole
+// to a regular file, which keeps them: the catalogue is then saved.
+bool writePlaylistsToFile(Playlists& playlists, Exporter& exporter);

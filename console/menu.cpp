@@ -15,20 +15,22 @@
 #include "console/playlist_selection.h"
 #include "console/removal_commands.h"
 #include "console/viewing_commands.h"
+#include "files/exporter.h"
 #include "files/posix_file_system.h"
+#include "files/running_process.h"
 #include "files/starter_loader.h"
 #include "model/playlist.h"
 #include "text/leading_number.h"
 
 namespace {
 
-// What the commands work on: the collection with what is kept beside it, and the file system
-// the export writes through.
+// What the commands work on: the collection with what is kept beside it, and the exporter
+// that writes it out.
 struct Session {
-  explicit Session(ExportFileSystem& files) : files(files) {}
+  explicit Session(Exporter& exporter) : exporter(exporter) {}
 
   Playlists playlists;
-  ExportFileSystem& files;
+  Exporter& exporter;
   PlaylistTitles titles{playlists};
   SelectionListing listing{playlists};
   // The catalogue's change tally when it was last saved: loaded, or exported to a file.
@@ -64,7 +66,7 @@ bool newPlaylist(Session& session) {
 }
 
 bool exportEverything(Session& session) {
-  if (writePlaylistsToFile(session.playlists, session.files)) {
+  if (writePlaylistsToFile(session.playlists, session.exporter)) {
     session.savedTally = changeTally(session.playlists);
   }
   return true;
@@ -202,8 +204,8 @@ void runMenu(Session& session, CommandObserver* observer) {
 // Loads the starter playlist with `load`, then runs the menu. When memory runs out before even
 // the starter playlist exists there is nothing to keep, and the session ends.
 template <typename Load>
-void runSession(Load load, ExportFileSystem& files, CommandObserver* observer) {
-  Session session(files);
+void runSession(Load load, Exporter& exporter, CommandObserver* observer) {
+  Session session(exporter);
   try {
     load(session.playlists);
   } catch (const std::bad_alloc&) {
@@ -219,10 +221,11 @@ void runSession(Load load, ExportFileSystem& files, CommandObserver* observer) {
 
 void runCatalogue(CommandObserver* observer) {
   PosixFileSystem files;
-  runSession([](Playlists& playlists) { loadStarterPlaylist(playlists); }, files, observer);
+  Exporter exporter(files, runningProcess());
+  runSession([](Playlists& playlists) { loadStarterPlaylist(playlists); }, exporter, observer);
 }
 
-void runCatalogue(std::istream& starterFile, ExportFileSystem& files, CommandObserver* observer) {
-  runSession([&](Playlists& playlists) { loadStarterPlaylist(playlists, starterFile); }, files,
+void runCatalogue(std::istream& starterFile, Exporter& exporter, CommandObserver* observer) {
+  runSession([&](Playlists& playlists) { loadStarterPlaylist(playlists, starterFile); }, exporter,
              observer);
 }

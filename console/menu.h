@@ -2,8 +2,9 @@
 
 #include <iosfwd>
 
-#include "files/export_file_system.h"
 #include "model/playlist.h"
+
+class Exporter;  // files/exporter.h
 
 // Sees the catalogue around every menu command; the tests check it there.
 class CommandObserver {
@@ -27,7 +28,7 @@ class CommandObserver {
 // memory." is its outcome and the menu comes back; a menu answer too long to hold shows the
 // menu again. The session ends early only when not even the starter playlist can be made.
 void runCatalogue(CommandObserver* observer = nullptr);
-// The same with the starter file's contents coming from `starterFile` and the export's files
-// going through `files`.
-void runCatalogue(std::istream& starterFile, ExportFileSystem& files,
+// The same with the starter file's contents coming from `starterFile` and every export
+// written by `exporter`.
+void runCatalogue(std::istream& starterFile, Exporter& exporter,
                   CommandObserver* observer = nullptr);

@@ -9,7 +9,9 @@
 
 #include "console/console.h"
 #include "console/menu.h"
+#include "files/exporter.h"
 #include "files/posix_file_system.h"
+#include "files/running_process.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -25,7 +27,8 @@ class InProcessSession : public testing::Test {
     if (starter != nullptr) {
       std::istringstream starterFile(*starter);
       PosixFileSystem files;
-      runCatalogue(starterFile, files);
+      Exporter exporter(files, runningProcess());
+      runCatalogue(starterFile, exporter);
     } else {
       runCatalogue();
     }

@@ -90,16 +90,14 @@ class ExportFileSystem {
   virtual int removeAt(int folder, const std::string& name) = 0;
 };
 
-struct ExportTarget;  // files/export_target.h
-
 // What an export takes from the process it runs in, beside the file operations. The real
 // process's are runningProcess()'s (files/running_process.h); a test gives its own.
 struct ExportProcess {
   // Whether a signal has asked the process to end, or a Ctrl-C to abandon the command: the
   // export then stops and puts everything back.
   std::function<bool()> stopRequested;
-  // The largest file this process may write (RLIMIT_FSIZE), in bytes.
-  std::uint64_t fileSizeLimit = UINT64_MAX;
+  // The largest file this process may write now (RLIMIT_FSIZE), in bytes.
+  std::function<std::uint64_t()> fileSizeLimit = [] { return UINT64_MAX; };
   // How long an export waits for another to let go of the file it would rewrite, and the pause
   // between two tries: false when a signal or a Ctrl-C ended it early. Without one, an export
   // never waits.
@@ -115,8 +113,4 @@ struct ExportProcess {
   int standardInput = 0;
   int standardOutput = 1;
   std::function<void()> writeOutStandardOutput = [] {};
-  // Asked for a regular file, new or old, once the export knows where it goes and that it may
-  // write there, before anything is made: false declines, and the export writes nothing and
-  // fails. It may throw (std::bad_alloc, a Ctrl-C): nothing has been made then either.
-  std::function<bool(const ExportTarget&)> approve = [](const ExportTarget&) { return true; };
 };

@@ -349,13 +349,14 @@ bool Exporter::rewriteInPlace(const ExportContent& content, ExportTarget& target
   if (!holdLock(file.get())) return false;
 
   // What could not be put back whole is never overwritten.
+  const std::uint64_t sizeLimit = process.fileSizeLimit();
   std::string old;
-  if (!holdOldContent(files, file.get(), static_cast<std::uint64_t>(again.st_size),
-                      process.fileSizeLimit, old)) {
+  if (!holdOldContent(files, file.get(), static_cast<std::uint64_t>(again.st_size), sizeLimit,
+                      old)) {
     return false;
   }
   const std::uint64_t length = content.length();
-  if (length > process.fileSizeLimit) return false;
+  if (length > sizeLimit) return false;
   if (length > old.size()) {
     const int reserved = files.reserve(file.get(), length);
     // Where the file system cannot reserve, the writes below find out, and the old content
@@ -424,7 +425,12 @@ bool Exporter::writeExistingFile(const ExportContent& content, ExportTarget& tar
 Exporter::Exporter(ExportFileSystem& fileSystem, ExportProcess process)
     : process(std::move(process)), files(fileSystem, this->process.stopRequested) {}
 
-ExportOutcome Exporter::write(const ExportContent& content, const std::string& filename) {
+bool Exporter::leadsTo(const std::string& name, const ExportTarget& target) {
+  return leadsToTarget(files, process, name, target);
+}
+
+ExportOutcome Exporter::write(const ExportContent& content, const std::string& filename,
+                              const Approval& approve) {
   // A NUL byte cannot be part of a file name; opening the name cut short at it would write to
   // a file the user never named.
   if (filename.find('\0') != std::string::npos) return ExportOutcome::kNotWritten;
@@ -434,6 +440,7 @@ ExportOutcome Exporter::write(const ExportContent& content, const std::string& f
   const auto passedOn = [](bool written) {
     return written ? ExportOutcome::kPassedOn : ExportOutcome::kNotWritten;
   };
+  const auto approved = [&](const ExportTarget& target) { return !approve || approve(target); };
   // The name is opened once, by the kernel, and what it leads to is judged from that
   // descriptor. Non-blocking, so that a FIFO nobody reads fails at once instead of waiting
   // for a reader.
@@ -442,7 +449,7 @@ ExportOutcome Exporter::write(const ExportContent& content, const std::string& f
   if (opened == -ENOENT) {
     // Free a moment ago: it must still be free where it finally leads.
     if (findExportTarget(files, process, filename, target) < 0 || target.exists ||
-        !process.approve(target)) {
+        !approved(target)) {
       return ExportOutcome::kNotWritten;
     }
     return kept(writeNewFile(content, target));
@@ -476,7 +483,7 @@ ExportOutcome Exporter::write(const ExportContent& content, const std::string& f
     return ExportOutcome::kNotWritten;
   }
   if (S_ISFIFO(status.st_mode)) return passedOn(writeOther(content, file));
-  if (!process.approve(target)) return ExportOutcome::kNotWritten;
+  if (!approved(target)) return ExportOutcome::kNotWritten;
   target.first.reset(file.release());
   if (status.st_nlink == 1) return kept(writeExistingFile(content, target));
   return kept(rewriteInPlace(content, target));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -66,9 +67,18 @@ enum class ExportOutcome {
 // out with nothing changed.
 class Exporter {
  public:
+  // Asked once the export knows that its name leads to a regular file, new or old, that it may
+  // write, before anything is made: false declines, and nothing is written. It may throw
+  // (std::bad_alloc, a Ctrl-C): nothing has been made then either. Empty: every one may be.
+  using Approval = std::function<bool(const ExportTarget& target)>;
+
   Exporter(ExportFileSystem& fileSystem, ExportProcess process);
 
-  ExportOutcome write(const ExportContent& content, const std::string& filename);
+  ExportOutcome write(const ExportContent& content, const std::string& filename,
+                      const Approval& approve = {});
+  // Whether `name`, looked up now as write() looks a name up, leads where `target` is
+  // (files/export_target.h's leadsToTarget).
+  bool leadsTo(const std::string& name, const ExportTarget& target);
 
  private:
   enum class Replacement {

@@ -381,7 +381,7 @@ class FaultyFileSystem : public PosixFileSystem {
     process.stopRequested = [this] {
       return interruptAt != 0 && static_cast<int>(trace.size()) >= interruptAt;
     };
-    process.fileSizeLimit = sizeLimit;
+    process.fileSizeLimit = [limit = sizeLimit] { return limit; };
     return process;
   }
 
@@ -1745,11 +1745,12 @@ TEST_F(ExportTest, TheSoftFileSizeLimitIsTheOneThatCounts) {
     const pid_t child = ::fork();
     ASSERT_NE(-1, child);
     if (child == 0) {
+      // Read at each export, not when the process was described.
+      const ExportProcess process = runningProcess();
       const rlimit limit{soft, RLIM_INFINITY};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
       PosixFileSystem files;
-      const ExportProcess process = runningProcess();
-      if (process.fileSizeLimit != soft) ::_exit(3);
+      if (process.fileSizeLimit() != soft) ::_exit(3);
       ::_exit(exported(playlists, "songs.txt", files, process) ? 1 : 0);
     }
     const int status = waitWithin(child, std::chrono::seconds(30));

@@ -15,6 +15,8 @@
 #include "console/console.h"
 #include "console/menu.h"
 #include "files/export_file_system.h"
+#include "files/exporter.h"
+#include "files/running_process.h"
 
 namespace {
 
@@ -79,8 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::istringstream input(std::string(bytes + starterSize, rest - starterSize));
   DiscardingBuffer output;
   NowhereFileSystem files;
+  Exporter exporter(files, runningProcess());
 
   Console console(*input.rdbuf(), output, Console::Terminals{});
-  runCatalogue(starter, files);
+  runCatalogue(starter, exporter);
   return 0;
 }
