@@ -219,7 +219,7 @@ TEST(ConsoleTest, AStopJustAfterTheQuestionShowsDrawsItAgain) {
       catchTerminationSignals();
       int line[2];
       if (::pipe(line) != 0) ::_exit(122);
-      DescriptorSource typed(line[0], /*endIsFinal=*/false);
+      DescriptorSource typed(line[0]);
       ContinuedOnceShown shown(terminal, line[1]);
       Console console(typed, shown, {true, true});
       ::_exit(promptForLine("Choose one\nQuestion: ") == std::optional<std::string_view>("x")

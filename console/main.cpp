@@ -47,7 +47,7 @@ int main() {
   }
 
   const Console::Terminals terminals = Console::Terminals::ofStandardStreams();
-  static DescriptorSource input(STDIN_FILENO, /*endIsFinal=*/!terminals.input);
+  static DescriptorSource input(STDIN_FILENO);
   // A terminal that does not read UTF-8 may take bytes 0x80 to 0x9F as controls.
   static DescriptorSink output(STDOUT_FILENO, terminals.output, terminals.output && localeIsUtf8());
   // Static too: its line buffer is larger than a stack under a tight limit may grow.

@@ -7,13 +7,12 @@
 
 #include "platform/signals.h"
 
-DescriptorSource::DescriptorSource(int descriptor, bool endIsFinal)
-    : descriptor(descriptor), endIsFinal(endIsFinal) {
+DescriptorSource::DescriptorSource(int descriptor) : descriptor(descriptor) {
   setg(buffer.data(), buffer.data(), buffer.data());
 }
 
 DescriptorSource::int_type DescriptorSource::underflow() {
-  while (!ended) {
+  while (!failed) {
     // Waiting happens in waitUntilReady, where a signal that ends the process cannot be missed. A
     // Ctrl-C shows as an end that is no end: the reader takes the interrupt and reads on.
     if (!waitUntilReady(descriptor, POLLIN)) return traits_type::eof();
@@ -22,9 +21,9 @@ DescriptorSource::int_type DescriptorSource::underflow() {
       setg(buffer.data(), buffer.data(), buffer.data() + got);
       return traits_type::to_int_type(buffer[0]);
     }
-    if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-    if (got == 0 && !endIsFinal) return traits_type::eof();  // Ctrl-D: this read's end only
-    ended = true;  // the end, or a failure that no second try mends
+    if (got == 0) return traits_type::eof();  // the end, of this read at least
+    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+    failed = true;  // no second try mends it
   }
   return traits_type::eof();
 }
