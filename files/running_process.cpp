@@ -12,7 +12,7 @@
 ExportProcess runningProcess() {
   ExportProcess process;
   // A Ctrl-C at a terminal abandons an export like any command: it fails, and puts things back.
-  process.stopRequested = [] { return terminationRequested() || interruptRequested(); };
+  process.stopRequested = stopRequested;
   process.fileSizeLimit = [] {
     rlimit limit{};
     const bool limited = ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;

@@ -103,14 +103,14 @@ bool pauseUnlessSignalled(std::chrono::milliseconds pause) {
   const sigset_t blocked = waitedSignals();
   sigset_t open;
   ::sigprocmask(SIG_BLOCK, &blocked, &open);
-  if (!terminationRequested() && !interruptRequested()) {
+  if (!stopRequested()) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(pause);
     const timespec timeout{static_cast<time_t>(seconds.count()),
                            static_cast<long>((pause - seconds).count() * 1000000)};
     waitWithMask(-1, 0, &timeout, open);
   }
   ::sigprocmask(SIG_SETMASK, &open, nullptr);
-  return !terminationRequested() && !interruptRequested();
+  return !stopRequested();
 }
 
 bool waitUntilReady(int descriptor, short events) {

@@ -39,14 +39,18 @@ inline bool takeInterrupt() {
   return true;
 }
 
+// Whether whatever is in progress is to stop and put things back: a signal has asked the
+// process to end, or a Ctrl-C the command to be abandoned.
+inline bool stopRequested() { return terminationRequested() || interruptRequested(); }
+
 // Calls `redraw` when the process is continued (SIGCONT: `fg` after Ctrl-Z) while it waits to
 // read, so that whoever asked can show the pending question again; null: nobody. A
 // continuation from before the call is forgotten: what was then on its way out is still to
 // come.
 void onContinuedWhileReading(void (*redraw)());
 
-// Waits for `pause`, or less when a signal that ends the process or a Ctrl-C comes first;
-// false if one did, which the caller is to act on. Nothing is missed that comes just before.
+// Waits for `pause`, or less when a stop is requested (above) first; false if one is, which
+// the caller is to act on. Nothing is missed that comes just before.
 bool pauseUnlessSignalled(std::chrono::milliseconds pause);
 
 // Waits until `descriptor` is ready for `events` (poll's POLLIN or POLLOUT), or has failed or
