@@ -28,7 +28,9 @@ struct Library {
 
   explicit Library(std::size_t songs) {
     lists.push_back(std::make_unique<Playlist>("Library"));
-    for (const Song& song : zipfLibrary(songs)) lists.back()->addSong(song);
+    for (const Song& song : zipfLibrary(songs)) {
+      lists.back()->addSong(song.titleText(), song.artistText(), song.getRuntime());
+    }
     playlists.push_back(lists.back().get());
   }
 };

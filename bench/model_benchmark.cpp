@@ -13,7 +13,8 @@ namespace {
 
 std::unique_ptr<Playlist> filled(const std::vector<Song>& songs) {
   auto list = std::make_unique<Playlist>("Library");
-  for (const Song& song : songs) list->addSong(song);
+  for (const Song& song : songs)
+    list->addSong(song.titleText(), song.artistText(), song.getRuntime());
   return list;
 }
 
@@ -27,7 +28,10 @@ void BM_AddSong(benchmark::State& state) {
   const auto songs = zipfLibrary(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     auto list = std::make_unique<Playlist>("Library");
-    for (const Song& song : songs) benchmark::DoNotOptimize(list->addSong(song));
+    for (const Song& song : songs) {
+      benchmark::DoNotOptimize(
+          list->addSong(song.titleText(), song.artistText(), song.getRuntime()));
+    }
     state.PauseTiming();  // the playlist's destruction is not adding
     list.reset();
     state.ResumeTiming();
@@ -40,7 +44,7 @@ void BM_HasSong(benchmark::State& state) {
   const auto songs = zipfLibrary(static_cast<std::size_t>(state.range(0)));
   const auto list = filled(songs);
   for (auto _ : state) {
-    for (const Song& song : songs) benchmark::DoNotOptimize(list->hasSong(song.getTitle()));
+    for (const Song& song : songs) benchmark::DoNotOptimize(list->hasSong(song.titleText()));
   }
   state.SetComplexityN(state.range(0));
 }

@@ -25,17 +25,12 @@ void createPlaylist(Playlists& playlists, PlaylistTitles& titles) {
   show("Play list added.\n");
 }
 
-void addSongToPlaylist(Playlists& playlists, std::uint32_t index) {
+void addSongToPlaylist(Playlists& playlists, std::uint32_t index, SongAnswers& answers) {
   // All three answers are taken before any is judged, even when one was too long to hold.
-  // The title and the artist are kept in strings that keep their room from one add to the
-  // next, so that adding a song allocates nothing but the song's own place.
-  static std::string title;
-  static std::string artist;
+  std::string& title = answers.title;
+  std::string& artist = answers.artist;
   bool dropped = false;
   promptReadingOn("\nADD SONG\nTitle: ", title, dropped);
-  // The title's place in the playlist's index is fetched while the other answers are read.
-  const HashedTitle hashedTitle(title);
-  playlists[index]->prefetchSlot(hashedTitle);
   promptReadingOn("Artist: ", artist, dropped);
   const std::string_view timeTemp =
       promptReadingOn("Time (hours <space> minutes <space> seconds): ", dropped);
@@ -49,7 +44,7 @@ void addSongToPlaylist(Playlists& playlists, std::uint32_t index) {
     show("Error: Invalid time.\n");
     return;
   }
-  if (playlists[index]->addSong(hashedTitle, artist, *time)) {
+  if (playlists[index]->addSong(title, artist, *time)) {
     show("Song added.\n");
   } else {
     show("Error: Duplicate song.\n");

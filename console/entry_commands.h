@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "console/collection_lookups.h"
 #include "model/playlist.h"
@@ -13,8 +14,15 @@
 // `titles` is kept for the collection.
 void createPlaylist(Playlists& playlists, PlaylistTitles& titles);
 
+// Room for option 8's title and artist, which it reads before the time line; kept by the
+// session, so that one add after another allocates nothing for them.
+struct SongAnswers {
+  std::string title;
+  std::string artist;
+};
+
 // Option 8: asks for a title, an artist and a time line, then adds the song to the playlist at
 // `index`, a position that selectPlaylist returned. Refuses an empty title or artist ("Error:
 // Title and/or Artist empty."), an unreadable time line ("Error: Invalid time.") and a title
-// the playlist already has ("Error: Duplicate song.").
-void addSongToPlaylist(Playlists& playlists, std::uint32_t index);
+// the playlist already has ("Error: Duplicate song."). The answers are read into `answers`.
+void addSongToPlaylist(Playlists& playlists, std::uint32_t index, SongAnswers& answers);

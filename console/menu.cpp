@@ -24,6 +24,17 @@
 
 namespace {
 
+// The whole menu with its count and its prompt, shown before every command in one write; put
+// together again only when the count changes, in room that never needs to grow.
+class MenuScreen {
+ public:
+  std::string_view forCount(std::size_t playlistCount);
+
+ private:
+  std::string screen;
+  std::size_t shownFor = 0;
+};
+
 // What the commands work on: the collection with what is kept beside it, and the exporter
 // that writes it out.
 struct Session {
@@ -33,6 +44,8 @@ struct Session {
   Exporter& exporter;
   PlaylistTitles titles{playlists};
   SelectionListing listing{playlists};
+  SongAnswers songAnswers;
+  MenuScreen menu;
   // The catalogue's change tally when it was last saved: loaded, or exported to a file.
   std::uint64_t savedTally = 0;
 };
@@ -58,6 +71,13 @@ bool withoutSelection(Session& session) {
 
 bool moveBetweenPlaylists(Session& session) {
   return moveSongs(session.playlists, session.listing);
+}
+
+bool addToPlaylist(Session& session) {
+  const std::optional<std::uint32_t> index = selectPlaylist(session.playlists, session.listing);
+  if (!index) return false;
+  addSongToPlaylist(session.playlists, *index, session.songAnswers);
+  return true;
 }
 
 bool newPlaylist(Session& session) {
@@ -86,7 +106,7 @@ const MenuOption kMenu[] = {
     {"5 - Remove a song from a play list", afterSelection<removeSongFromPlaylist>},
     {"6 - Move songs to another play list", moveBetweenPlaylists},  // asks for both itself
     {"7 - Create a play list", newPlaylist},
-    {"8 - Add a song to a play list", afterSelection<addSongToPlaylist>},
+    {"8 - Add a song to a play list", addToPlaylist},
     {"9 - Write all play lists to file", exportEverything},
 };
 constexpr std::int32_t kOptionCount = sizeof(kMenu) / sizeof(kMenu[0]);
@@ -101,13 +121,9 @@ const std::string& menuText() {
   return text;
 }
 
-// The whole menu with its count and its prompt, shown before every command in one write; put
-// together again only when the count changes, in room that never needs to grow.
-std::string_view menuScreen(std::size_t playlistCount) {
+std::string_view MenuScreen::forCount(std::size_t playlistCount) {
   constexpr std::string_view kCountLabel = "\nNUMBER OF PLAY LISTS: ";
   constexpr std::string_view kPrompt = "Option: ";
-  static std::string screen;
-  static std::size_t shownFor = 0;
   if (screen.empty() || shownFor != playlistCount) {
     char digits[24];
     const char* const end = std::to_chars(digits, digits + sizeof digits, playlistCount).ptr;
@@ -124,11 +140,11 @@ std::string_view menuScreen(std::size_t playlistCount) {
 
 // The option typed at the menu, where 0 asks for the end of the session, or std::nullopt when
 // memory ran out before one could be read or Ctrl-C was typed: the menu is then shown again.
-std::optional<std::int32_t> askForChoice(const Playlists& playlists) {
+std::optional<std::int32_t> askForChoice(Session& session) {
   try {
     // A line without a number, the end of input included, reads as 0 and so ends the session;
     // a number beyond 32 bits reads as the nearest bound and so shows the menu again.
-    const std::string_view screen = menuScreen(playlists.size());
+    const std::string_view screen = session.menu.forCount(session.playlists.size());
     const std::optional<std::string_view> line = promptForLine(screen);
     if (!line) return 0;
     return leadingNumber<std::int32_t>(*line, 0);
@@ -184,7 +200,7 @@ bool runCommand(Session& session, const MenuOption& option, CommandObserver* obs
 // The menu loop and the end of the session: every playlist deleted, in position order.
 void runMenu(Session& session, CommandObserver* observer) {
   for (;;) {
-    const std::optional<std::int32_t> choice = askForChoice(session.playlists);
+    const std::optional<std::int32_t> choice = askForChoice(session);
     if (!choice) continue;
     if (*choice == 0) {
       if (mayEnd(session)) break;

@@ -315,8 +315,7 @@ TEST(ExitQuestionOutOfMemory, AnAnswerTooLongToHoldCountsAsNo) {
 TEST(CopyOutOfMemory, AFailedCopyLeavesTheDestinationAsItWas) {
   Playlist source("Source");
   for (int i = 0; i < 300; ++i) {
-    source.addSong(
-        Song("Song of a title beyond the small buffer " + std::to_string(i), "Band", Time(i)));
+    source.addSong("Song of a title beyond the small buffer " + std::to_string(i), "Band", Time(i));
   }
   for (const int songsBefore : {0, 1}) {
     SCOPED_TRACE(testing::Message() << songsBefore << " songs in the destination");
@@ -324,7 +323,7 @@ TEST(CopyOutOfMemory, AFailedCopyLeavesTheDestinationAsItWas) {
     for (long long failAt = 1;; ++failAt) {
       SCOPED_TRACE(testing::Message() << "allocation " << failAt << " fails");
       Playlist destination("Destination");
-      if (songsBefore == 1) destination.addSong(Song("Already there", "Band", Time(7)));
+      if (songsBefore == 1) destination.addSong("Already there", "Band", Time(7));
       const SongNode* const head = destination.getHead();
       allocations.counted = 0;
       allocations.failed = false;
@@ -470,7 +469,7 @@ TEST(LayOutOutOfMemory, ALargeLayOutTakesAllItsRoomBeforeItCopies) {
   // counted as whole texts, three pieces, not as bytes, two.
   for (int i = 0; i < 5; ++i) {
     std::string title = std::to_string(5 - i) + std::string(1450000, 't');
-    ASSERT_TRUE(list.addSong(Song(title, "Artist", Time(1))));
+    ASSERT_TRUE(list.addSong(title, "Artist", Time(1)));
     titles.push_back(std::move(title));
   }
   std::sort(titles.begin(), titles.end());

@@ -48,7 +48,7 @@ TEST(PlaylistPrintTest, FieldsPadToTheirWidthAndLongerTextsPushOn) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.row);
     Playlist list("Mix");
-    list.addSong(Song(c.title, c.artist, c.runtime));
+    list.addSong(c.title, c.artist, c.runtime);
     const std::string table = printed(list);
     EXPECT_EQ(c.row + "\n", table.substr(table.find(kHeadings) + kHeadings.size()));
   }
@@ -75,9 +75,9 @@ TEST(PlaylistPrintTest, AtATerminalEachLineGoesOutAsItEnds) {
   std::ostream out(&pieces);
   out << std::unitbuf;
   Playlist list("Mix");
-  list.addSong(Song("a", "x", Time(1)));
-  list.addSong(Song(std::string(60, 'b'), "y", Time(2)));  // a row the long way
-  list.addSong(Song("c", "z", Time(3)));
+  list.addSong("a", "x", Time(1));
+  list.addSong(std::string(60, 'b'), "y", Time(2));  // a row the long way
+  list.addSong("c", "z", Time(3));
   list.print(out);
   ASSERT_EQ(6U, pieces.written.size());  // the header, an empty line, the headings, three rows
   for (const std::string& piece : pieces.written) {
@@ -88,8 +88,8 @@ TEST(PlaylistPrintTest, AtATerminalEachLineGoesOutAsItEnds) {
 
 TEST(PlaylistPrintTest, HeaderShowsTheKeptTotal) {
   Playlist list("Mix");
-  list.addSong(Song("a", "x", Time(0, 40, 0)));
-  list.addSong(Song("b", "y", Time(0, 30, 0)));
+  list.addSong("a", "x", Time(0, 40, 0));
+  list.addSong("b", "y", Time(0, 30, 0));
   EXPECT_EQ(0u, printed(list).find("Playlist: Mix - Total Runtime: 1:10:0\n"));
 }
 

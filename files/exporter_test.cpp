@@ -51,13 +51,13 @@ bool exported(const Playlists& playlists, const std::string& filename, ExportFil
 
 TEST(ExportWriterTest, BlocksFollowTheCollectionAndTheChain) {
   Playlist metal("Metal");
-  metal.addSong(Song("One", "Band", Time(245)));
-  metal.addSong(Song("Two", "Other\tBand", Time(0, 1, 0)));
-  metal.addSong(Song("", "", Time(0, 0, -5)));
+  metal.addSong("One", "Band", Time(245));
+  metal.addSong("Two", "Other\tBand", Time(0, 1, 0));
+  metal.addSong("", "", Time(0, 0, -5));
   Playlist empty("Empty list");
   Playlist hours("Long");
-  hours.addSong(Song("a", "x", Time(0, 40, 0)));
-  hours.addSong(Song("b", "y", Time(0, 30, 0)));
+  hours.addSong("a", "x", Time(0, 40, 0));
+  hours.addSong("b", "y", Time(0, 30, 0));
   const Playlists playlists = {&metal, &empty, &hours};
 
   std::ostringstream out;
@@ -80,7 +80,7 @@ TEST(ExportWriterTest, RecordsOfAnyLengthAreWrittenWhole) {
     const std::string songTitle(length, 't');
     const std::string artist = std::to_string(length) + "a";
     const std::int32_t seconds = length % 2 == 0 ? INT32_MAX : INT32_MIN;
-    ASSERT_TRUE(list.addSong(Song(songTitle, artist, Time(seconds))));
+    ASSERT_TRUE(list.addSong(songTitle, artist, Time(seconds)));
     songs.append(songTitle).append("\n").append(artist).append("\n");
     songs.append(std::to_string(Time(seconds).toSeconds())).append("\n");
     total += Time(seconds).toSeconds();
@@ -110,7 +110,7 @@ TEST(ExportWriterTest, RecordsAtTheOneStepBoundComeOutWholeWhereverTheyFall) {
       std::string songs;
       const auto add = [&](const std::string& songTitle, const std::string& artist,
                            std::int32_t seconds) {
-        ASSERT_TRUE(list.addSong(Song(songTitle, artist, Time(seconds))));
+        ASSERT_TRUE(list.addSong(songTitle, artist, Time(seconds)));
         songs.append(songTitle).append("\n").append(artist).append("\n");
         songs.append(std::to_string(Time(seconds).toSeconds())).append("\n");
       };
@@ -150,11 +150,11 @@ TEST(ExportWriterTest, TheLengthIsThatOfTheBytesWritten) {
   for (const std::int32_t seconds : kSeconds) {
     // A playlist of one song: its total shows the carried fields.
     lists.push_back(std::make_unique<Playlist>("List " + std::to_string(seconds)));
-    lists.back()->addSong(Song("Title\twith a tab", "", Time(seconds)));
+    lists.back()->addSong("Title\twith a tab", "", Time(seconds));
   }
   lists.push_back(std::make_unique<Playlist>("Hours"));
-  lists.back()->addSong(Song("a", "b", Time(-7, 0, 0)));
-  lists.back()->addSong(Song("c", "d", Time(123456, 0, 0)));
+  lists.back()->addSong("a", "b", Time(-7, 0, 0));
+  lists.back()->addSong("c", "d", Time(123456, 0, 0));
   for (const auto& list : lists) {
     playlists.push_back(list.get());
     const Playlists one = {list.get()};
@@ -518,7 +518,7 @@ class ExportTest : public testing::Test {
     lists.push_back(std::make_unique<Playlist>("Metal"));
     lists.push_back(std::make_unique<Playlist>("Other"));
     for (int i = 0; i < songs; ++i) {
-      lists[i % 2]->addSong(Song("Song number " + std::to_string(i), "Band", Time(i)));
+      lists[i % 2]->addSong("Song number " + std::to_string(i), "Band", Time(i));
     }
     for (const auto& list : lists) playlists.push_back(list.get());
     std::ostringstream out;

@@ -37,7 +37,7 @@ void readStarterRecords(std::istream& in, Playlist& playlist) {
     readFileLine(in, artist);
     readFileLine(in, runtimeTemp);
     const std::int32_t runtime = leadingNumber<std::int32_t>(runtimeTemp, 0);
-    playlist.addSong(Song(title, artist, Time(runtime)));
+    playlist.addSong(title, artist, Time(runtime));
   }
 }
 

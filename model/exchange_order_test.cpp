@@ -81,7 +81,7 @@ TEST(ExchangeOrderTest, PlaylistArtistSortFollowsTheOrder) {
   const std::vector<std::string> artists = {"B", "A", "B", "C", "A", "B", "A"};
   Playlist list("Mix");
   for (std::size_t i = 0; i < artists.size(); ++i) {
-    list.addSong(Song("T" + std::to_string(i), artists[i], Time(1)));
+    list.addSong("T" + std::to_string(i), artists[i], Time(1));
   }
   list.sortByArtist();
   std::string titles;

@@ -27,26 +27,14 @@ Playlist::Playlist(std::string title) : title(std::move(title)) {}
 // The store frees its blocks; nodes need no destruction of their own.
 Playlist::~Playlist() = default;
 
-// The title comes by value, as callers hand it over.
-bool Playlist::hasSong(std::string wanted) const {  // NOLINT(performance-unnecessary-value-param)
-  return index.find(wanted) != nullptr;
-}
-
 bool Playlist::hasSong(const HashedTitle& wanted) const {
   return index.find(wanted.text, wanted.hash) != nullptr;
 }
 
-bool Playlist::addSong(Song song) {  // NOLINT(performance-unnecessary-value-param)
-  return addSong(song.titleText(), song.artistText(), song.getRuntime());
-}
-
 bool Playlist::addSong(std::string_view songTitle, std::string_view artist, Time runtime) {
-  return addSong(HashedTitle(songTitle), artist, runtime);
-}
-
-bool Playlist::addSong(const HashedTitle& songTitle, std::string_view artist, Time runtime) {
-  if (index.find(songTitle.text, songTitle.hash) != nullptr) return false;
-  append(songTitle.text, artist, runtime, songTitle.hash);
+  const std::uint64_t hash = TitleIndex::hashOf(songTitle);
+  if (index.find(songTitle, hash) != nullptr) return false;
+  append(songTitle, artist, runtime, hash);
   ++changeCount;
   return true;
 }

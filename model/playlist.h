@@ -28,17 +28,10 @@ class Playlist {
 
   // When memory runs out, every operation changes nothing and throws std::bad_alloc.
 
-  // Appends a copy of `song` at the tail; returns false, changing nothing, if its title is here.
-  bool addSong(Song song);
-  // The same for a song given by its parts, which are copied straight into place.
+  // Appends a song with copies of these texts, made straight in place, at the tail; returns
+  // false, changing nothing, if its title is here.
   bool addSong(std::string_view songTitle, std::string_view artist, Time runtime);
-  // The same for a title hashed once, whose index slot prefetchSlot may have asked for.
-  bool addSong(const HashedTitle& songTitle, std::string_view artist, Time runtime);
-  // Asks the processor to start fetching the index slot where this title would be found, for
-  // a caller that has more to do (the artist and the time to read) before it adds the song.
-  void prefetchSlot(const HashedTitle& songTitle) const { index.prefetch(songTitle.hash); }
-  bool hasSong(std::string title) const;  // exact match: case and blanks count
-  // The same for a title hashed once, to be looked up in many playlists.
+  // Exact match: case and blanks count. A title hashed once is looked up in many playlists.
   bool hasSong(const HashedTitle& title) const;
   // False if no song has this title. Never fails: when the holes that removals leave outgrow
   // the songs, the playlist is laid out again if memory allows, and stays as it is if not.

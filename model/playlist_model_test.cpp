@@ -119,7 +119,7 @@ TEST(PlaylistModelTest, RandomOperationsMatchPlainLists) {
                                                     : static_cast<std::int32_t>(pick(8000)) - 100;
           const PlainSong song{title, kArtists[pick(std::size(kArtists))], Time(seconds)};
           what = "add " + title;
-          ASSERT_EQ(mirror.add(song), list.addSong(Song(song.title, song.artist, song.runtime)));
+          ASSERT_EQ(mirror.add(song), list.addSong(song.title, song.artist, song.runtime));
           break;
         }
         case 3:

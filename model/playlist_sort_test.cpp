@@ -16,7 +16,7 @@ using Entries = std::vector<std::pair<std::string, std::string>>;  // title, art
 
 std::string titlesAfter(const Entries& entries, void (Playlist::*sort)()) {
   Playlist list("Mix");
-  for (const auto& [title, artist] : entries) list.addSong(Song(title, artist, Time(1)));
+  for (const auto& [title, artist] : entries) list.addSong(title, artist, Time(1));
   (list.*sort)();
   std::string titles = chain(list);
   return titles.substr(0, titles.find(" /"));
@@ -108,7 +108,7 @@ TEST(PlaylistSortTest, LargePlaylistsAscendAsAPlainSortOfTheirTitles) {
     std::vector<std::string> titles;
     for (std::size_t i = 0; i < c.songs; ++i) {
       std::string title = c.title(i);
-      if (list.addSong(Song(title, "A", Time(1)))) titles.push_back(std::move(title));
+      if (list.addSong(title, "A", Time(1))) titles.push_back(std::move(title));
     }
     list.sortByTitle();
     std::sort(titles.begin(), titles.end());
@@ -139,9 +139,9 @@ TEST(PlaylistSortTest, EqualArtistsEndInTheExchangeSortsOrder) {
 
 TEST(PlaylistSortTest, SongsMoveWholeAndTheChainStaysSound) {
   Playlist list("Mix");
-  list.addSong(Song("b", "Zed", Time(0, 1, 0)));
-  list.addSong(Song("a", "Amy", Time(0, 2, 0)));
-  list.addSong(Song("c", "Max", Time(0, 0, 30)));
+  list.addSong("b", "Zed", Time(0, 1, 0));
+  list.addSong("a", "Amy", Time(0, 2, 0));
+  list.addSong("c", "Max", Time(0, 0, 30));
 
   list.sortByTitle();
   EXPECT_EQ("a|Amy|0:2:0 b|Zed|0:1:0 c|Max|0:0:30", songs(list));
@@ -154,8 +154,8 @@ TEST(PlaylistSortTest, SongsMoveWholeAndTheChainStaysSound) {
   // The title index still finds every song where it now stands.
   EXPECT_TRUE(list.removeSong("c"));
   EXPECT_EQ("a b / b a", chain(list));
-  EXPECT_TRUE(list.addSong(Song("c", "New", Time(1))));
-  EXPECT_FALSE(list.addSong(Song("a", "Again", Time(1))));
+  EXPECT_TRUE(list.addSong("c", "New", Time(1)));
+  EXPECT_FALSE(list.addSong("a", "Again", Time(1)));
   EXPECT_EQ("a b c / c b a", chain(list));
 }
 

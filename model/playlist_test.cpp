@@ -8,8 +8,8 @@
 
 namespace {
 
-Song song(const std::string& title, std::int32_t seconds = 60) {
-  return Song(title, "Artist of " + title, Time(seconds));
+bool add(Playlist& list, const std::string& title, std::int32_t seconds = 60) {
+  return list.addSong(title, "Artist of " + title, Time(seconds));
 }
 
 TEST(PlaylistTest, NewPlaylistIsEmpty) {
@@ -23,20 +23,14 @@ TEST(PlaylistTest, NewPlaylistIsEmpty) {
 
 TEST(PlaylistTest, AddAppendsAtTheTailAndRefusesATitleAlreadyThere) {
   Playlist list("Mix");
-  EXPECT_TRUE(list.addSong(Song("a", "X", Time(0, 3, 30))));
+  EXPECT_TRUE(list.addSong("a", "X", Time(0, 3, 30)));
   EXPECT_EQ(list.getHead(), list.getTail());
-  EXPECT_TRUE(list.addSong(Song("A", "X", Time(0, 4, 45))));  // case counts
-  EXPECT_TRUE(list.addSong(Song("a ", "X", Time(1))));        // so do blanks
-  EXPECT_TRUE(list.addSong(Song("", "X", Time(1))));
-  EXPECT_FALSE(list.addSong(Song("a", "Y", Time(99))));  // same title, other artist and time
-  EXPECT_FALSE(list.addSong(Song("", "Z", Time(5))));    // the empty title is a title too
-  // A title hashed once, its slot asked for ahead, is refused and added just the same.
-  const HashedTitle again("A");
-  list.prefetchSlot(again);
-  EXPECT_FALSE(list.addSong(again, "Y", Time(99)));
-  const HashedTitle fresh("b");
-  list.prefetchSlot(fresh);
-  EXPECT_TRUE(list.addSong(fresh, "Y", Time(0)));
+  EXPECT_TRUE(list.addSong("A", "X", Time(0, 4, 45)));  // case counts
+  EXPECT_TRUE(list.addSong("a ", "X", Time(1)));        // so do blanks
+  EXPECT_TRUE(list.addSong("", "X", Time(1)));
+  EXPECT_FALSE(list.addSong("a", "Y", Time(99)));  // same title, other artist and time
+  EXPECT_FALSE(list.addSong("", "Z", Time(5)));    // the empty title is a title too
+  EXPECT_TRUE(list.addSong("b", "Y", Time(0)));
   EXPECT_TRUE(list.removeSong("b"));
   EXPECT_EQ(
       "a A a   / "
@@ -55,7 +49,7 @@ TEST(PlaylistTest, RemoveRelinksNeighboursWhereverTheSongSits) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.title);
     Playlist list("Mix");  // each row builds its own, so no fixture is needed
-    for (const char* title : {"A", "B", "C"}) list.addSong(song(title, 100));
+    for (const char* title : {"A", "B", "C"}) add(list, title, 100);
     EXPECT_TRUE(list.removeSong(c.title));
     EXPECT_EQ(c.expected, chain(list));
     EXPECT_EQ("0:3:20", show(list.getTotalRuntime()));
@@ -87,7 +81,7 @@ TEST(PlaylistTest, CountAndTotalFollowEveryStep) {
   for (const auto& step : kSteps) {
     SCOPED_TRACE(testing::Message() << step.op << step.title);
     const bool result =
-        step.op == '+' ? list.addSong(song(step.title, step.seconds)) : list.removeSong(step.title);
+        step.op == '+' ? add(list, step.title, step.seconds) : list.removeSong(step.title);
     EXPECT_EQ(step.result, result);
     EXPECT_EQ(step.chainAfter, chain(list));
     EXPECT_EQ(step.totalAfter, show(list.getTotalRuntime()));
@@ -106,7 +100,7 @@ TEST(PlaylistTest, TotalsStayExactBeyond32Bits) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.seconds);
     Playlist list("Long");
-    for (int i = 0; i < 10; ++i) list.addSong(song(std::to_string(i), c.seconds));
+    for (int i = 0; i < 10; ++i) add(list, std::to_string(i), c.seconds);
     EXPECT_EQ(c.totalOfTen, show(list.getTotalRuntime()));
     EXPECT_EQ(std::int64_t{c.seconds} * 10, list.getTotalRuntime().exactSeconds());
     ASSERT_TRUE(list.removeSong("3"));
@@ -114,8 +108,8 @@ TEST(PlaylistTest, TotalsStayExactBeyond32Bits) {
     EXPECT_EQ(std::int64_t{c.seconds} * 9, list.getTotalRuntime().exactSeconds());
     // Two songs of the largest length, one removed: the other's length is left.
     for (int i = 0; i < 10; ++i) list.removeSong(std::to_string(i));
-    list.addSong(song("a", c.seconds));
-    list.addSong(song("b", c.seconds));
+    add(list, "a", c.seconds);
+    add(list, "b", c.seconds);
     list.removeSong("a");
     EXPECT_EQ(show(Time(c.seconds)), show(list.getTotalRuntime()));
   }
@@ -123,9 +117,9 @@ TEST(PlaylistTest, TotalsStayExactBeyond32Bits) {
 
 TEST(PlaylistTest, CopyAppendsOnlyMissingTitlesAsIndependentCopies) {
   Playlist source("Source");
-  for (const char* title : {"A", "B", "C"}) source.addSong(song(title, 60));
+  for (const char* title : {"A", "B", "C"}) add(source, title, 60);
   Playlist destination("Destination");
-  destination.addSong(Song("B", "Other", Time(5)));
+  destination.addSong("B", "Other", Time(5));
 
   source.copySongsTo(destination);
   EXPECT_EQ("B A C / C A B", chain(destination));
@@ -151,8 +145,8 @@ TEST(PlaylistTest, TheChangeTallyMovesExactlyWhenSomethingChanges) {
     void (*step)(Playlists& playlists);
     bool changes;
   } kSteps[] = {
-      {"a song added", [](Playlists& p) { p[0]->addSong(song("D")); }, true},
-      {"a title already there", [](Playlists& p) { p[0]->addSong(song("A")); }, false},
+      {"a song added", [](Playlists& p) { add(*p[0], "D"); }, true},
+      {"a title already there", [](Playlists& p) { add(*p[0], "A"); }, false},
       {"a song removed", [](Playlists& p) { p[0]->removeSong("A"); }, true},
       {"a title not there", [](Playlists& p) { p[0]->removeSong("A"); }, false},
       {"a sort that moves songs", [](Playlists& p) { p[0]->sortByTitle(); }, true},
@@ -174,8 +168,8 @@ TEST(PlaylistTest, TheChangeTallyMovesExactlyWhenSomethingChanges) {
   };
   Playlists playlists{new Playlist("One")};
   // Artists in the opposite order of the titles, so that each sort moves every song.
-  for (const char* title : {"C", "B", "A"}) playlists[0]->addSong(Song(title, "Z", Time(1)));
-  playlists[0]->addSong(Song("E", "A", Time(1)));
+  for (const char* title : {"C", "B", "A"}) playlists[0]->addSong(title, "Z", Time(1));
+  playlists[0]->addSong("E", "A", Time(1));
   for (const auto& step : kSteps) {
     SCOPED_TRACE(step.name);
     const std::uint64_t before = changeTally(playlists);

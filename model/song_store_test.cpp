@@ -20,7 +20,7 @@ void fill(Playlist& list, int count, unsigned seed) {
     char artist[64];
     std::snprintf(title, sizeof title, "A title well past sixteen bytes %05d", i);
     std::snprintf(artist, sizeof artist, "An artist named at length %03d", (i * 7919) % 97);
-    ASSERT_TRUE(list.addSong(Song(title, artist, Time(i))));
+    ASSERT_TRUE(list.addSong(title, artist, Time(i)));
   }
 }
 
@@ -70,7 +70,7 @@ TEST(SongStoreTest, ALayOutLargerThanOnePieceKeepsEveryTextWhole) {
       std::string title(i == 0 ? c.longestTitle : c.titleBytes, static_cast<char>('a' + i % 26));
       title.replace(0, 6, std::to_string(100000 + (c.songs - i) * 7 % c.songs));
       titles.push_back(title);
-      ASSERT_TRUE(list.addSong(Song(title, "Artist", Time(1))));
+      ASSERT_TRUE(list.addSong(title, "Artist", Time(1)));
     }
     list.sortByTitle();
     std::sort(titles.begin(), titles.end());

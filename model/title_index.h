@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "model/flat_hash_index.h"
@@ -13,9 +14,12 @@ struct TitleOfNode {
 // A playlist's nodes by their songs' titles; the titles are read from the nodes themselves.
 using TitleIndex = FlatHashIndex<SongNode*, TitleOfNode, nullptr>;
 
-// A title with its hash, worked out once, for looking it up in many playlists.
+// A title with its hash, worked out once: made from any text where a title is asked for, or
+// made once and looked up in many playlists. It views the text, which must outlive it.
 struct HashedTitle {
-  explicit HashedTitle(std::string_view text) : text(text), hash(TitleIndex::hashOf(text)) {}
+  HashedTitle(std::string_view text) : text(text), hash(TitleIndex::hashOf(text)) {}
+  HashedTitle(const std::string& text) : HashedTitle(std::string_view(text)) {}
+  HashedTitle(const char* text) : HashedTitle(std::string_view(text)) {}
   std::string_view text;
   std::uint64_t hash;
 };
