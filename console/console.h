@@ -10,7 +10,7 @@
 #include "text/line_reader.h"
 
 // The one owner of the console. While it lives, std::cin reads from `in` and std::cout writes
-// to `out`, and it alone knows whether each is a terminal and what follows from that:
+// to `out`; told whether each is a terminal, it alone decides what follows from that:
 // - output is flushed before every read that could wait (promptForLine below), and at a terminal
 //   every line as soon as it is written (std::unitbuf, which BlockWriter heeds as well);
 // - at an input terminal, Ctrl-C abandons the command in progress (Interrupted, below), and
@@ -106,5 +106,6 @@ bool isYes(std::string_view answer);
 
 // Writes `text` to standard output as inserting it into std::cout would, without the costs
 // of a formatted insertion: the menu, every prompt and every message go out through here; only
-// a playlist's table (Playlist::print) is written through std::cout itself.
+// a playlist's table (Playlist::print) and the loader's lines are written through std::cout
+// itself.
 void show(std::string_view text);

@@ -27,13 +27,6 @@ int main() {
   std::signal(SIGXFSZ, SIG_IGN);
   catchTerminationSignals();
 
-  // Standard input and output are plain descriptors under the streams: whatever they are
-  // (closed, non-blocking, a pipe nobody reads), a read ends in a line or in the end of input
-  // and a write waits or is dropped; neither ever throws or spins. Into a pipe or a file,
-  // lines are gathered in 64 KiB writes, which is what keeps large sessions fast; the console
-  // decides the rest from whether each is a terminal. Static, not on the stack: under a tight
-  // memory limit the stack may not be able to grow by their 128 KiB, and a stack that cannot
-  // grow ends the process with no word to anyone.
   // Under a limit so tight that the runtime's own start-up allocations failed, its reserve
   // for exceptions failed with them, and a bad_alloc could not even be thrown: say so here,
   // without one, and end.
@@ -46,6 +39,13 @@ int main() {
     return 0;
   }
 
+  // Standard input and output are plain descriptors under the streams: whatever they are
+  // (closed, non-blocking, a pipe nobody reads), a read ends in a line or in the end of input
+  // and a write waits or is dropped; neither ever throws or spins. Into a pipe or a file,
+  // lines are gathered in 64 KiB writes, which is what keeps large sessions fast; the console
+  // decides the rest from whether each is a terminal. Static, not on the stack: under a tight
+  // memory limit the stack may not be able to grow by their 128 KiB, and a stack that cannot
+  // grow ends the process with no word to anyone.
   const Console::Terminals terminals = Console::Terminals::ofStandardStreams();
   static DescriptorSource input(STDIN_FILENO);
   // A terminal that does not read UTF-8 may take bytes 0x80 to 0x9F as controls.

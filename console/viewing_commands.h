@@ -5,8 +5,9 @@
 #include "model/playlist.h"
 
 // Menu options 1 to 4. `index` is a position that selectPlaylist returned, so it is valid.
-// Handlers that must not change the collection see it through a const reference: they may
-// change its playlists, never add or drop one, and no copy of thousands of pointers is made.
+// Options 1 and 4 see the collection through a const reference, as its own copy would let
+// them: they may change its playlists, never add or drop one, and no copy of thousands of
+// pointers is made. The sorts take it by reference.
 
 // Option 1: the heading "PLAY LIST CONTENTS", the playlist's table and an empty line.
 void printPlaylistContents(const Playlists& playlists, std::uint32_t index);

@@ -25,8 +25,6 @@ std::uint64_t decimalLength(std::int64_t value) {
 
 }  // namespace
 
-// The list line and three lines a song, each ended by '\n' rather than a flush: the caller
-// flushes once and checks the stream.
 void Playlist::writeTo(std::ostream& out) const {
   BlockWriter block(out);
   block.text("List:\t");

@@ -4,7 +4,6 @@
 #include <iosfwd>
 #include <string>
 
-#include "files/export_file_system.h"
 #include "files/exporter.h"
 #include "model/playlist.h"
 

@@ -4,7 +4,8 @@
 
 #include <string>
 
-// What the export works out about names and files before it touches any.
+// What the export judges from a name, a file's status or a call's answer alone: nothing here
+// touches a file.
 
 // The folder of `path`: "." for a name without a slash, "/" for a name right under the root.
 std::string folderOf(const std::string& path);

@@ -136,7 +136,7 @@ void Playlist::relink(const std::vector<SongNode*>& sorted) {
 
 void Playlist::layOut(const std::vector<SongNode*>& sorted) {
   SongStore laidOut;
-  laidOut.reserve(sorted.size(), store.liveTextBytes(), store.longestTextBytes());
+  laidOut.reserve(sorted.size(), store.liveTextBytes(), store.longestNodeText());
   // The copies take no memory of their own now, and the index keeps its room: it is filled
   // again from the stored hashes as the nodes are copied.
   index.forgetAll();

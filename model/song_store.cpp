@@ -103,11 +103,11 @@ SongNode* SongStore::make(std::string_view title, std::string_view artist, Time 
   *node = SongNode{text, title.size(), artist.size(), runtime, titleHash, nullptr, nullptr};
   ++store.live;
   store.liveText += bytes;
-  store.longestText = std::max(store.longestText, bytes);
+  store.longestNodeText = std::max(store.longestNodeText, bytes);
   return node;
 }
 
-void SongStore::reserve(std::size_t nodes, std::size_t textBytes, std::size_t longest) {
+void SongStore::reserve(std::size_t nodes, std::size_t textBytes, std::size_t longestNodeText) {
   if (nodes == 0) return;
   Held& store = hold();
   // A failure may leave new pieces unused, but every node as it was.
@@ -117,12 +117,13 @@ void SongStore::reserve(std::size_t nodes, std::size_t textBytes, std::size_t lo
     room += size;
   }
   if (textBytes == 0) return;
-  if (textBytes + longest <= kLaidOutChunkBytes || 2 * longest > kLaidOutChunkBytes) {
+  if (textBytes + longestNodeText <= kLaidOutChunkBytes ||
+      2 * longestNodeText > kLaidOutChunkBytes) {
     store.chunks.takeAhead(textBytes, true);  // one piece holds them all, end to end
     return;
   }
-  // Texts are never split, so each piece may leave up to a longest text's room unused.
-  for (std::size_t placed = 0; placed < textBytes; placed += kLaidOutChunkBytes - longest) {
+  // A node's texts are never split, so each piece may leave up to the longest's room unused.
+  for (std::size_t placed = 0; placed < textBytes; placed += kLaidOutChunkBytes - longestNodeText) {
     store.chunks.takeAhead(kLaidOutChunkBytes, true);
   }
 }

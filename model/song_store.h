@@ -28,17 +28,19 @@ class SongStore {
   // every node as it was, when memory runs out.
   SongNode* make(std::string_view title, std::string_view artist, Time runtime,
                  std::uint64_t titleHash);
-  // Room, in a store that holds nothing yet, for `nodes` nodes holding `textBytes` bytes, none
-  // of whose texts is longer than `longestText`, so that that many makes allocate nothing. Throws
-  // std::bad_alloc, leaving every node as it was, when memory runs out.
-  void reserve(std::size_t nodes, std::size_t textBytes, std::size_t longestText);
+  // Room, in a store that holds nothing yet, for `nodes` nodes holding `textBytes` bytes of text
+  // in all and at most `longestNodeText` each (a title and its artist together), so that that
+  // many makes allocate nothing. Throws std::bad_alloc, leaving every node as it was, when memory
+  // runs out.
+  void reserve(std::size_t nodes, std::size_t textBytes, std::size_t longestNodeText);
   // Takes back a node made here. Never allocates.
   void release(SongNode* node);
 
   std::size_t liveNodes() const { return held ? held->live : 0; }
   std::size_t holes() const { return held ? held->released : 0; }
   std::size_t liveTextBytes() const { return held ? held->liveText : 0; }
-  std::size_t longestTextBytes() const { return held ? held->longestText : 0; }
+  // The most text one node made here has held, a title and its artist together.
+  std::size_t longestNodeText() const { return held ? held->longestNodeText : 0; }
 
  private:
   // Storage taken in pieces and handed out in order; pieces taken ahead wait their turn.
@@ -81,7 +83,7 @@ class SongStore {
     std::size_t live = 0;
     std::size_t released = 0;
     std::size_t liveText = 0;
-    std::size_t longestText = 0;
+    std::size_t longestNodeText = 0;
   };
   // Made with the first song: a playlist that never holds one costs a pointer.
   Held& hold();
