@@ -35,8 +35,6 @@ inline Time carried(std::int64_t hours, std::int64_t minutes, std::int64_t secon
 
 }  // namespace
 
-std::int32_t clampToInt32(std::int64_t value) { return clamped(value); }
-
 Time::Time(std::int32_t seconds) : Time(0, 0, seconds) {}
 
 Time::Time(std::int32_t hours, std::int32_t minutes, std::int32_t seconds) {

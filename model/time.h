@@ -29,9 +29,6 @@ struct Time {
   std::int32_t seconds = 0;
 };
 
-// The nearest 32-bit value to `value`.
-std::int32_t clampToInt32(std::int64_t value);
-
 // The longest text of a time: three 32-bit numbers, signs included, and two colons.
 constexpr std::size_t kLongestTimeText = 3 * 11 + 2;
 
