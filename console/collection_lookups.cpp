@@ -6,7 +6,7 @@
 
 bool PlaylistTitles::taken(std::string_view title) {
   for (; known < playlists.size(); ++known) index.insert(static_cast<std::uint32_t>(known));
-  return index.find(title) != 0xFFFFFFFFU;
+  return index.find(title) != kNoPosition;
 }
 
 const std::string& SelectionListing::catchUp() {

@@ -30,7 +30,7 @@ class PlaylistTitles {
 
   const Playlists& playlists;
   std::size_t known = 0;  // the positions below this are in the index
-  FlatHashIndex<std::uint32_t, TitleAt, 0xFFFFFFFFU> index;
+  FlatHashIndex<std::uint32_t, TitleAt, kNoPosition> index;
 };
 
 // What the selection prompt shows: its heading, a line "position - title" for each playlist and

@@ -5,12 +5,8 @@
 
 #include "console/abandoned_command.h"
 #include "console/console.h"
+#include "model/flat_hash_index.h"
 #include "text/leading_number.h"
-
-namespace {
-// Never a valid position, so a line that holds no number is refused rather than taken as 0.
-constexpr std::uint32_t kNoPosition = 4294967295U;
-}  // namespace
 
 std::optional<std::uint32_t> selectPlaylist(const Playlists& playlists, SelectionListing& listing) {
   std::string_view question = listing.text();  // the heading, every playlist and the question
@@ -25,6 +21,7 @@ std::optional<std::uint32_t> selectPlaylist(const Playlists& playlists, Selectio
       continue;
     }
     if (!tempOption) return std::nullopt;
+    // A line that holds no number is refused rather than taken as 0.
     const std::uint32_t option = leadingNumber(*tempOption, kNoPosition);
     if (option < playlists.size()) return option;
     question = "Error: Invalid playlist.\nOption: ";

@@ -112,8 +112,6 @@ struct KeyGroups {
   std::vector<std::uint32_t> rankOf;  // the group of each position
 };
 
-constexpr std::uint32_t kNoGroup = 0xFFFFFFFFU;
-
 struct GroupKeyOf {
   const std::vector<std::string>* keys = nullptr;
   std::string_view operator()(std::uint32_t group) const { return (*keys)[group]; }
@@ -124,11 +122,11 @@ KeyGroups groupByKey(const std::vector<std::string_view>& keys) {
   // Each distinct key is copied once, so that telling keys apart reads a short local list
   // rather than wherever the key's first song sits.
   std::vector<std::string> groupKeys;
-  FlatHashIndex<std::uint32_t, GroupKeyOf, kNoGroup> groupOfKey(GroupKeyOf{&groupKeys});
+  FlatHashIndex<std::uint32_t, GroupKeyOf, kNoPosition> groupOfKey(GroupKeyOf{&groupKeys});
   std::vector<std::uint32_t> groupOfPosition(songCount);
   for (std::uint32_t p = 0; p < songCount; ++p) {
     std::uint32_t group = groupOfKey.find(keys[p]);
-    if (group == kNoGroup) {
+    if (group == kNoPosition) {
       group = static_cast<std::uint32_t>(groupKeys.size());
       groupKeys.emplace_back(keys[p]);
       groupOfKey.insert(group);
@@ -194,13 +192,11 @@ class KeyOrderer {
     std::uint32_t position;
   };
   // What one step after the m-th, and the run of smaller songs after it, place: the own song
-  // at `ownPosition` unless that is kNoOwnSong, then `fromQueue` songs off the queue's front.
+  // at `ownPosition` unless that is kNoPosition, then `fromQueue` songs off the queue's front.
   struct LaterSteps {
     std::uint32_t ownPosition;
     std::uint32_t fromQueue;
   };
-  static constexpr std::uint32_t kNoOwnSong = 0xFFFFFFFFU;
-
   void plan(const std::uint32_t* own, const std::uint32_t* smallerAfter, std::uint32_t ownCount,
             std::uint64_t smallerCount) {
     insertions.clear();
@@ -228,7 +224,7 @@ class KeyOrderer {
         if (step > smallerCount) {
           later.back().fromQueue = taken;  // the own song just placed is followed by the run
         } else {
-          later.push_back({kNoOwnSong, taken});  // the run reaches past step m
+          later.push_back({kNoPosition, taken});  // the run reaches past step m
         }
       }
       step += run;
@@ -264,7 +260,7 @@ class KeyOrderer {
     const auto size = static_cast<std::uint32_t>(queue.size());
     auto at = static_cast<std::uint32_t>(front);
     for (const LaterSteps& steps : later) {
-      if (steps.ownPosition != kNoOwnSong) order.push_back(steps.ownPosition);
+      if (steps.ownPosition != kNoPosition) order.push_back(steps.ownPosition);
       for (std::uint32_t taken = 0; taken < steps.fromQueue; ++taken) {
         order.push_back(queue[at]);
         at = (at + 1) % size;

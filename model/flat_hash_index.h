@@ -9,6 +9,10 @@
 
 #include "model/keyed_hash.h"
 
+// A 32-bit position that no list reaches (none holds 2^32 - 1 entries): the free slot of an
+// index of positions, and "none" wherever a position may be missing.
+constexpr std::uint32_t kNoPosition = 0xFFFFFFFFU;
+
 // Finds values by a text key in constant expected time. Slots of (hash, value) sit in one
 // array with linear probing, so a lookup usually touches one slot and then the key. The index
 // stores no keys: `KeyOf` gives a value's key from wherever the caller keeps it, and a value's
