@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "model/playlist_test_util.h"
+#include "tests/playlist_test_util.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/playlist.h"
-#include "model/playlist_test_util.h"
+#include "tests/playlist_test_util.h"
 
 namespace {
 

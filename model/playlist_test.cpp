@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "model/playlist_test_util.h"
+#include "tests/playlist_test_util.h"
 
 namespace {
 

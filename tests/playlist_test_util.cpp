@@ -1,4 +1,4 @@
-#include "model/playlist_test_util.h"
+#include "tests/playlist_test_util.h"
 
 #include <sstream>
 
