@@ -10,7 +10,7 @@
 #include "files/starter_loader.h"
 #include "platform/signals.h"
 
-bool writePlaylistsToFile(Playlists& playlists, Exporter& exporter) {
+bool writePlaylistsToFile(const Playlists& playlists, Exporter& exporter) {
   show("\nWRITE PLAY LISTS TO FILE\n");
   const std::string filename = prompt("Filename: ");
   if (filename.empty()) {

@@ -9,4 +9,4 @@ class Exporter;  // files/exporter.h
 // filename." for an empty name and "Error: Cannot write file." when the file could not be
 // written whole; the playlists are never changed. True when every playlist was written whole
 // to a regular file, which keeps them: the catalogue is then saved.
-bool writePlaylistsToFile(Playlists& playlists, Exporter& exporter);
+bool writePlaylistsToFile(const Playlists& playlists, Exporter& exporter);

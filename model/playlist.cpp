@@ -55,7 +55,7 @@ void Playlist::append(std::string_view songTitle, std::string_view artist, Time 
   totalRuntime = totalRuntime + runtime;
 }
 
-bool Playlist::removeSong(std::string wanted) {  // NOLINT(performance-unnecessary-value-param)
+bool Playlist::removeSong(std::string_view wanted) {
   SongNode* node = index.take(wanted);
   if (node == nullptr) return false;
   (node->prev != nullptr ? node->prev->next : head) = node->next;

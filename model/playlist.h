@@ -35,7 +35,7 @@ class Playlist {
   bool hasSong(const HashedTitle& title) const;
   // False if no song has this title. Never fails: when the holes that removals leave outgrow
   // the songs, the playlist is laid out again if memory allows, and stays as it is if not.
-  bool removeSong(std::string title);
+  bool removeSong(std::string_view title);
   // Appends a copy of each song whose title the destination lacks, in order: all or none.
   void copySongsTo(Playlist& destination) const;
 
