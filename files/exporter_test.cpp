@@ -954,8 +954,8 @@ TEST_F(ExportTest, AReplacementKeepsTheFileFlags) {
 }
 
 // Two exports rewriting one file in place take turns: the second waits while another holds
-// the file, a few seconds at most, and a Ctrl-C or a signal ends the wait at once. The file is
-// only ever one export or the other, never parts of both.
+// the file, for its process's patience at most, and a Ctrl-C or a signal ends the wait at
+// once. The file is only ever one export or the other, never parts of both.
 TEST_F(ExportTest, ExportsRewritingOneFileTakeTurns) {
   fill(4);
   const struct {
@@ -964,7 +964,7 @@ TEST_F(ExportTest, ExportsRewritingOneFileTakeTurns) {
     bool interrupted;
     bool written;
   } kCases[] = {
-      {"held for a moment: waited for", 300, false, true},
+      {"held for a moment: waited for", 100, false, true},
       {"held throughout: given up", 10000, false, false},
       {"held, and a Ctrl-C comes", 10000, true, false},
   };
@@ -987,8 +987,9 @@ TEST_F(ExportTest, ExportsRewritingOneFileTakeTurns) {
       }
       int tries = 0;
     } files;
+    constexpr std::chrono::milliseconds kPatience(400);
     ExportProcess process = runningProcess();
-    process.lockPatience = std::chrono::seconds(1);
+    process.lockPatience = kPatience;
     if (c.interrupted) pendingInterrupt = 1;
     const auto started = std::chrono::steady_clock::now();
     const bool written = exported(playlists, "songs.txt", files, process);
@@ -999,16 +1000,16 @@ TEST_F(ExportTest, ExportsRewritingOneFileTakeTurns) {
     EXPECT_EQ(c.written, written);
     EXPECT_EQ(written ? expected : std::string(kPrevious), readFile("other name.txt"));
     EXPECT_EQ(before, metadata("songs.txt"));
-    EXPECT_LT(waited, std::chrono::seconds(c.interrupted ? 1 : 6));
-    if (c.heldFor < 1000) {
-      EXPECT_GE(waited, std::chrono::milliseconds(c.heldFor / 2));
-    }
-    // A Ctrl-C ends the first pause at once; a whole wait tries a few hundred times at most.
+    // A Ctrl-C ends the first pause at once; a whole wait is its patience, with a pause
+    // between two tries.
     if (c.interrupted) {
+      EXPECT_LT(waited, kPatience);
       EXPECT_EQ(1, files.tries);
     } else {
+      EXPECT_GE(waited, c.written ? std::chrono::milliseconds(c.heldFor / 2) : kPatience);
+      EXPECT_LT(waited, kPatience + std::chrono::seconds(2));
       EXPECT_GT(files.tries, 1);
-      EXPECT_LE(files.tries, 300);
+      EXPECT_LE(files.tries, 100);
     }
   }
 }
