@@ -628,6 +628,15 @@ std::string callAReplacementLacks() {
   return lacking;
 }
 
+// Skips the test, naming the call, where this build replaces no file.
+#define SKIP_WHERE_NO_FILE_IS_REPLACED()                                           \
+  do {                                                                             \
+    const std::string lacking = callAReplacementLacks();                           \
+    if (!lacking.empty()) {                                                        \
+      GTEST_SKIP() << "this build has no " << lacking << ", and replaces no file"; \
+    }                                                                              \
+  } while (false)
+
 FaultyFileSystem faultyFor(Way way) {
   FaultyFileSystem files;
   files.cannotReserve = way == Way::kInPlaceWithoutReservation;
@@ -788,8 +797,13 @@ TEST_F(ExportTest, EachExportRendersTheCatalogueOnce) {
       {"the rename refused, no reading back", Way::kRenameRefused, true, -1, 2},
       {"no room for a second copy", Way::kReplace, false, 100, 2},
   };
+  const std::string lacking = callAReplacementLacks();
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
+    if (c.way != Way::kNewFile && c.way != Way::kInPlace && !lacking.empty()) {
+      std::cout << c.name << ": skipped, this build has no " << lacking << '\n';
+      continue;
+    }
     lay(c.way);
     if (c.way != Way::kNewFile) {
       std::ofstream("songs.txt", std::ios::trunc) << old;
@@ -884,6 +898,7 @@ TEST_F(ExportTest, AFileThatCouldNotBePutBackIsNeverOverwritten) {
 // A disk (or a quota) without room for a second copy of the file: the temporary file goes,
 // and the export is rewritten where the old one is, which it fits.
 TEST_F(ExportTest, AFullDiskRewritesInPlaceWhereTheExportFits) {
+  SKIP_WHERE_NO_FILE_IS_REPLACED();
   fill(1000);
   const std::string old(expected.size() + 8000, 'o');  // larger than the export
   for (const int error : {ENOSPC, EDQUOT}) {
@@ -909,6 +924,7 @@ TEST_F(ExportTest, AFullDiskRewritesInPlaceWhereTheExportFits) {
 // ACL, which would let in a user the old file kept out. What the old file lacks is taken off
 // the new one before anything is written; where it cannot be, the file is rewritten in place.
 TEST_F(ExportTest, AReplacementGetsNoAttributeTheOldFileLacks) {
+  SKIP_WHERE_NO_FILE_IS_REPLACED();
   fill(4);
   for (const bool removalRefused : {false, true}) {
     SCOPED_TRACE(removalRefused ? "the removal refused" : "removed");
@@ -940,6 +956,7 @@ TEST_F(ExportTest, AReplacementGetsNoAttributeTheOldFileLacks) {
 
 // File flags (chattr's) stay as they were: synchronous writes and no dump, here.
 TEST_F(ExportTest, AReplacementKeepsTheFileFlags) {
+  SKIP_WHERE_NO_FILE_IS_REPLACED();
   fill(4);
   std::ofstream("songs.txt") << kPrevious;
   if (!addFlags("songs.txt", FS_SYNC_FL | FS_NODUMP_FL)) {
@@ -973,8 +990,9 @@ TEST_F(ExportTest, ExportsRewritingOneFileTakeTurns) {
     lay(Way::kInPlace);
     const pid_t holder = startOnceReady(
         [] {
+          // As another export takes it, in this build.
           const int file = ::open("other name.txt", O_RDWR);
-          return file >= 0 && ::flock(file, LOCK_EX) == 0 ? file : -1;
+          return file >= 0 && PosixFileSystem().lockExclusive(file) == 0 ? file : -1;
         },
         [&c](int) { ::usleep(static_cast<useconds_t>(c.heldFor) * 1000); });
     ASSERT_LT(0, holder);
@@ -1132,6 +1150,7 @@ TEST_F(ExportTest, AFailedExportInAnAppendOnlyFolderLeavesNothingOfIt) {
 // Where the file system has no extended attributes at all, there are none to keep: the file is
 // replaced as usual, not rewritten in place.
 TEST_F(ExportTest, NoAttributesAtAllIsNoReasonToWriteInPlace) {
+  SKIP_WHERE_NO_FILE_IS_REPLACED();
   fill(4);
   scratch.wipe();
   std::ofstream("songs.txt") << kPrevious;
@@ -1431,6 +1450,7 @@ TEST_F(ExportTest, ShortWritesGoOnWhereTheyStopped) {
 // A replacement can be the old file only with its group too: root's own file of another
 // group keeps that group.
 TEST_F(ExportTest, AReplacementKeepsTheGroupOfTheOwnersOwnFile) {
+  SKIP_WHERE_NO_FILE_IS_REPLACED();
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give the file a group of another";
   fill(4);
   std::ofstream("songs.txt") << kPrevious;
@@ -1443,9 +1463,19 @@ TEST_F(ExportTest, AReplacementKeepsTheGroupOfTheOwnersOwnFile) {
 }
 
 TEST_F(ExportTest, EveryWayThatRenamesSyncsTheFolderAfterwards) {
+  // Without the folder's flags a new file is made under its own name, as in an append-only
+  // folder, and an old one is rewritten in place.
+  if (PosixFileSystem().folderIsAppendOnly(AT_FDCWD) == -ENOSYS) {
+    GTEST_SKIP() << "this build has no FS_IOC_GETFLAGS, and renames no export into place";
+  }
   fill(4);
+  const std::string lacking = callAReplacementLacks();
   for (const Way way : {Way::kReplace, Way::kNewFile}) {
     SCOPED_TRACE(nameOf(way));
+    if (way == Way::kReplace && !lacking.empty()) {
+      std::cout << nameOf(way) << ": skipped, this build has no " << lacking << '\n';
+      continue;
+    }
     lay(way);
     FaultyFileSystem files;
     ASSERT_TRUE(exported(playlists, "songs.txt", files, files.process()));
@@ -1594,6 +1624,7 @@ TEST_F(ExportTest, ANameRightUnderTheRootHasTheRootAsItsFolder) {
 // Killed in the middle of replacing, the program leaves the earlier file whole; what is left
 // of the new one says what it is.
 TEST_F(ExportTest, AKillMidExportLeavesTheEarlierFileWhole) {
+  SKIP_WHERE_NO_FILE_IS_REPLACED();
   fill(8000);
   std::ofstream("songs.txt") << kPrevious;
   class KilledAtSecondWrite : public PosixFileSystem {
@@ -1648,8 +1679,7 @@ TEST_F(ExportTest, AFileThatAppearsUnderANewNameMeanwhileIsNeverWrittenOver) {
 // A replacement the rename turned back is rewritten in place from its temporary file; when
 // that reads back short (its end at once), the export fails at once with the old file whole.
 TEST_F(ExportTest, ATemporaryFileThatReadsBackShortFailsTheExport) {
-  const std::string lacking = callAReplacementLacks();
-  if (!lacking.empty()) GTEST_SKIP() << "this build has no " << lacking << ", and replaces no file";
+  SKIP_WHERE_NO_FILE_IS_REPLACED();
   fill(30);
   lay(Way::kRenameRefused);
   FaultyFileSystem files = faultyFor(Way::kRenameRefused);
@@ -1792,8 +1822,7 @@ TEST(TemporaryFileTest, ANameTakenLeadsToAnotherDrawnFromTheNumbers) {
 // even for a moment.
 TEST_F(ExportTest, AReplacementNeverCarriesAFileCapability) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give a file a capability";
-  const std::string lacking = callAReplacementLacks();
-  if (!lacking.empty()) GTEST_SKIP() << "this build has no " << lacking << ", and replaces no file";
+  SKIP_WHERE_NO_FILE_IS_REPLACED();
   fill(4);
   lay(Way::kReplace);
   // Version 2, effective, with CAP_NET_BIND_SERVICE (10) permitted.
@@ -1817,8 +1846,7 @@ TEST_F(ExportTest, AReplacementNeverCarriesAFileCapability) {
 // A file system without file flags (chattr's) has nothing of them to keep: a file there is
 // still replaced, not rewritten in place. ramfs has none.
 TEST_F(ExportTest, AFileSystemWithoutFileFlagsStillReplaces) {
-  const std::string lacking = callAReplacementLacks();
-  if (!lacking.empty()) GTEST_SKIP() << "this build has no " << lacking << ", and replaces no file";
+  SKIP_WHERE_NO_FILE_IS_REPLACED();
   fill(4);
   ASSERT_EQ(0, ::mkdir("ramfs", 0755));
   if (::mount("none", "ramfs", "ramfs", 0, nullptr) != 0) {
@@ -1878,8 +1906,7 @@ TEST_F(ExportTest, AFileSystemWithoutLocksStillRewritesInPlace) {
 
 // A replacement put in place removes nothing after its rename: the file there is the export.
 TEST_F(ExportTest, APlacedReplacementIsNeverRemoved) {
-  const std::string lacking = callAReplacementLacks();
-  if (!lacking.empty()) GTEST_SKIP() << "this build has no " << lacking << ", and replaces no file";
+  SKIP_WHERE_NO_FILE_IS_REPLACED();
   fill(4);
   lay(Way::kReplace);
   FaultyFileSystem files;

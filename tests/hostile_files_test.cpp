@@ -336,6 +336,10 @@ TEST_F(HostileFiles, ASignalMidExportLeavesTheOldFileWholeAndNothingBehind) {
   for (const bool inPlace : {false, true}) {
     for (const int signal : {SIGINT, SIGHUP, SIGTERM, SIGQUIT}) {
       SCOPED_TRACE(std::string(inPlace ? "in place, " : "replacing, ") + strsignal(signal));
+      if (const char* lacking = callTheProgramLacksToReplace(); !inPlace && lacking != nullptr) {
+        std::cout << "replacing: skipped, the program's build has no " << lacking << '\n';
+        break;
+      }
       std::filesystem::remove_all(work);
       std::filesystem::create_directory(work);
       std::ofstream(work / "out.txt") << kOld;
@@ -420,6 +424,10 @@ TEST_F(HostileFiles, AnEndingSignalEndsTheProgramWhereverItWaits) {
     for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
       SCOPED_TRACE(std::string(atTheLock ? "waiting for the lock, " : "at a prompt, ") +
                    strsignal(signal));
+      if (atTheLock && !programLocksWithFlock()) {
+        std::cout << "waiting for the lock: skipped, the program's build has no flock\n";
+        break;
+      }
       int toProgram[2];
       ASSERT_EQ(0, ::pipe(toProgram));
       const std::string out = (folder / "stdout").string();

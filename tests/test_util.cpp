@@ -189,3 +189,21 @@ std::string accessControlList(const std::vector<AclEntry>& entries) {
   }
   return acl;
 }
+
+const char* callTheProgramLacksToReplace() {
+#if !CATALOGUE_HAVE_LINUX_XATTR
+  return "flistxattr";
+#elif !CATALOGUE_HAVE_FILE_FLAGS
+  return "FS_IOC_GETFLAGS";
+#else
+  return nullptr;
+#endif
+}
+
+bool programLocksWithFlock() {
+#if CATALOGUE_HAVE_FLOCK
+  return true;
+#else
+  return false;
+#endif
+}

@@ -41,6 +41,15 @@ bool running(pid_t child);
 // or has ended.
 bool waitUntilAsleep(pid_t child, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+// What the program's build goes without, of the system's calls beyond POSIX that a test of
+// it may need (the POSIX-only build goes without all of them). The call that replacing a file
+// needs (flistxattr, or FS_IOC_GETFLAGS for its flags), or null where the build has them:
+// without it an existing file is rewritten in place instead.
+const char* callTheProgramLacksToReplace();
+// Whether its export's lock is flock(2)'s, which a test may hold against it; fcntl(2)'s, its
+// stand-in, is let go by the test's first close of any descriptor of the file.
+bool programLocksWithFlock();
+
 // Whether `tool` is a program on PATH that this process may run, found without a shell.
 bool onPath(const std::string& tool);
 
