@@ -213,18 +213,30 @@ int PosixFileSystem::copyFlags(int, int) { return -ENOSYS; }
 int PosixFileSystem::folderIsAppendOnly(int) { return -ENOSYS; }
 #endif
 
-int PosixFileSystem::lockExclusive(int file) {
-#if CATALOGUE_HAVE_FLOCK
-  if (::flock(file, LOCK_EX | LOCK_NB) == 0) return 0;
-#else
-  // POSIX's lock of the whole file: let go at the first close of any of the process's
-  // descriptors of it, which the rewrite holds only one of until it is done.
+namespace {
+
+// POSIX's lock of the whole file: let go at the first close of any of the process's
+// descriptors of it, which the rewrite holds only one of until it is done.
+bool lockWithFcntl(int file) {
   struct flock whole {};
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;
-  if (::fcntl(file, F_SETLK, &whole) == 0) return 0;
+  if (::fcntl(file, F_SETLK, &whole) == 0) return true;
   if (errno == EACCES || errno == EAGAIN) errno = EWOULDBLOCK;
+  return false;
+}
+
+}  // namespace
+
+int PosixFileSystem::lockExclusive(int file) {
+#if CATALOGUE_HAVE_FLOCK
+  const bool locked =
+      calls == Calls::kSystems ? ::flock(file, LOCK_EX | LOCK_NB) == 0 : lockWithFcntl(file);
+#else
+  static_cast<void>(calls);  // POSIX's stand-in is all this build has
+  const bool locked = lockWithFcntl(file);
 #endif
+  if (locked) return 0;
   if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return 0;  // no locks here
   return -errno;
 }
@@ -237,8 +249,10 @@ int PosixFileSystem::renameAt(int folder, const std::string& from, const std::st
                               bool noReplace) {
   if (!noReplace) return result(::renameat(folder, from.c_str(), folder, to.c_str()));
 #if CATALOGUE_HAVE_RENAMEAT2
-  if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return -errno;
+  if (calls == Calls::kSystems) {
+    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -errno;
+  }
 #endif
   // A file system without RENAME_NOREPLACE: a link fails just the same when the name is taken.
   // The caller comes here only in a folder known to let names go; should the old one stay

@@ -7,6 +7,14 @@
 // makes it again). It reads no signal flag and keeps no clock.
 class PosixFileSystem : public ExportFileSystem {
  public:
+  // Which calls lock a file and rename one without replacing another: the system's own
+  // (flock(2), renameat2(2)'s RENAME_NOREPLACE) where it has them, or POSIX's stand-ins
+  // (fcntl(2)'s lock, link and unlink), which a build without them always takes, and any
+  // build is given when it asks, so that its tests run them too.
+  enum class Calls { kSystems, kPosix };
+
+  explicit PosixFileSystem(Calls calls = Calls::kSystems) : calls(calls) {}
+
   int open(const std::string& path, int flags, mode_t mode) override;
   int openAt(int folder, const std::string& name, int flags, mode_t mode) override;
   int openFolder(const std::string& path) override;
@@ -33,4 +41,7 @@ class PosixFileSystem : public ExportFileSystem {
   int close(int file) override;
   int renameAt(int folder, const std::string& from, const std::string& to, bool noReplace) override;
   int removeAt(int folder, const std::string& name) override;
+
+ private:
+  Calls calls;
 };

@@ -1,0 +1,77 @@
+// The real file system's calls that have two ways, run both ways in every build: the system's
+// own and POSIX's stand-ins, which the build without the system's takes.
+
+#include "files/posix_file_system.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <string>
+
+#include "tests/test_util.h"
+
+namespace {
+
+using Calls = PosixFileSystem::Calls;
+
+class PosixCalls : public testing::TestWithParam<Calls> {
+ protected:
+  PosixFileSystem files{GetParam()};
+  ScratchFolder scratch;
+};
+
+// A rename that must not replace: it moves the file to a free name, and where the name is
+// taken it fails with EEXIST and leaves both files as they were.
+TEST_P(PosixCalls, ARenameThatMustNotReplaceLeavesATakenNameAlone) {
+  const int folder = files.openFolder(".");
+  ASSERT_LE(0, folder);
+  std::ofstream("new") << "new";
+  EXPECT_EQ(0, files.renameAt(folder, "new", "free", true));
+  EXPECT_EQ("free ", namesIn(scratch.path()));
+  std::ofstream("new") << "new";
+  std::ofstream("taken") << "old";
+  EXPECT_EQ(-EEXIST, files.renameAt(folder, "new", "taken", true));
+  EXPECT_EQ("free new taken ", namesIn(scratch.path()));
+  EXPECT_EQ("old", readFile("taken"));
+  EXPECT_EQ("new", readFile("new"));
+  files.close(folder);
+}
+
+// While another process holds the lock, it answers at once that the file is held; once that
+// process is gone, the lock is had.
+TEST_P(PosixCalls, ALockAnswersAtOnceWhileAnotherHoldsIt) {
+  std::ofstream("file") << "content";
+  int told[2];
+  ASSERT_EQ(0, ::pipe(told));
+  const pid_t holder = ::fork();
+  ASSERT_LE(0, holder);
+  if (holder == 0) {
+    const int file = ::open("file", O_RDWR);
+    if (file < 0 || files.lockExclusive(file) != 0 || ::write(told[1], "h", 1) != 1) ::_exit(1);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(told[1]);
+  char held = 0;
+  ASSERT_EQ(1, ::read(told[0], &held, 1));
+  ::close(told[0]);
+  const int file = files.open("file", O_RDWR, 0);
+  ASSERT_LE(0, file);
+  EXPECT_EQ(-EWOULDBLOCK, files.lockExclusive(file));
+  ::kill(holder, SIGKILL);
+  waitWithin(holder, std::chrono::seconds(10));
+  EXPECT_EQ(0, files.lockExclusive(file));
+  files.close(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWays, PosixCalls, testing::Values(Calls::kSystems, Calls::kPosix),
+                         [](const testing::TestParamInfo<Calls>& info) {
+                           return info.param == Calls::kSystems ? "systems" : "posix";
+                         });
+
+}  // namespace
