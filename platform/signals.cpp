@@ -1,9 +1,7 @@
 #include "platform/signals.h"
 
 #include <poll.h>
-#if !CATALOGUE_HAVE_PPOLL
 #include <sys/select.h>
-#endif
 
 #include <cerrno>
 #include <csignal>
@@ -18,6 +16,9 @@ volatile sig_atomic_t requested = 0;         // the signal that came to end the 
 volatile sig_atomic_t sigintInterrupts = 0;  // SIGINT interrupts commands, at a terminal
 volatile sig_atomic_t continued = 0;         // SIGCONT came and no wait has seen it yet
 void (*redrawOnContinue)() = nullptr;
+#if CATALOGUE_HAVE_PPOLL
+SignalWait waitCall = SignalWait::kPpoll;  // a build without ppoll has pselect alone
+#endif
 
 extern "C" void noteContinued(int) { continued = 1; }
 
@@ -39,13 +40,14 @@ sigset_t waitedSignals() {
 }
 
 // Waits until `descriptor` (-1: none) is ready for `events`, or `timeout` (null: none) has
-// passed, with the signal mask `open` only while it waits: ppoll, or where the system lacks
-// it, pselect, POSIX's call of the same promise.
+// passed, with the signal mask `open` only while it waits, through the call chosen.
 int waitWithMask(int descriptor, short events, const timespec* timeout, const sigset_t& open) {
 #if CATALOGUE_HAVE_PPOLL
-  pollfd watched{descriptor, events, 0};
-  return ::ppoll(descriptor >= 0 ? &watched : nullptr, descriptor >= 0 ? 1 : 0, timeout, &open);
-#else
+  if (waitCall == SignalWait::kPpoll) {
+    pollfd watched{descriptor, events, 0};
+    return ::ppoll(descriptor >= 0 ? &watched : nullptr, descriptor >= 0 ? 1 : 0, timeout, &open);
+  }
+#endif
   if (descriptor >= FD_SETSIZE) return 1;  // beyond select: the read or write will tell
   fd_set readable;
   fd_set writable;
@@ -54,7 +56,6 @@ int waitWithMask(int descriptor, short events, const timespec* timeout, const si
   if (descriptor >= 0 && (events & POLLIN) != 0) FD_SET(descriptor, &readable);
   if (descriptor >= 0 && (events & POLLOUT) != 0) FD_SET(descriptor, &writable);
   return ::pselect(descriptor + 1, &readable, &writable, nullptr, timeout, &open);
-#endif
 }
 
 }  // namespace
@@ -81,6 +82,14 @@ void onContinuedWhileReading(void (*redraw)()) {
 }
 
 void interruptCommandsOnSigint(bool on) { sigintInterrupts = on ? 1 : 0; }
+
+void waitForSignalsThrough(SignalWait call) {
+#if CATALOGUE_HAVE_PPOLL
+  waitCall = call;
+#else
+  static_cast<void>(call);  // pselect is all this build has
+#endif
+}
 
 bool terminationRequested() { return requested != 0; }
 

@@ -53,6 +53,12 @@ void onContinuedWhileReading(void (*redraw)());
 // the caller is to act on. Nothing is missed that comes just before.
 bool pauseUnlessSignalled(std::chrono::milliseconds pause);
 
+// The call every wait below lets the signals through with: ppoll(2) where the system has it,
+// or pselect(2), POSIX's call of the same promise, which a build without ppoll always takes,
+// and any build takes when asked, so that its tests run it too.
+enum class SignalWait { kPpoll, kPselect };
+void waitForSignalsThrough(SignalWait call);
+
 // Waits until `descriptor` is ready for `events` (poll's POLLIN or POLLOUT), or has failed or
 // hung up, which the next read or write then tells; ends the process on the way if a signal
 // that ends it comes. Returns false, without waiting on, when a Ctrl-C asks for the command
