@@ -19,24 +19,41 @@ std::uint64_t mixed(std::uint64_t seed) {
   return seed ^ (seed >> 31);
 }
 
-// Eight bytes from the kernel's random source, without waiting for it; false if it has none.
-bool fromTheKernel(std::uint64_t& number) {
 #if CATALOGUE_HAVE_GETRANDOM
-  return ::getrandom(&number, sizeof number, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof number);
-#else
-  const int source = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (source < 0) return false;
-  const bool read = ::read(source, &number, sizeof number) == static_cast<ssize_t>(sizeof number);
-  ::close(source);
-  return read;
+RandomSource source = RandomSource::kGetrandom;  // a build without getrandom has the file alone
 #endif
+
+bool fromTheDeviceFile(std::uint64_t& number) {
+  const int file = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (file < 0) return false;
+  const bool read = ::read(file, &number, sizeof number) == static_cast<ssize_t>(sizeof number);
+  ::close(file);
+  return read;
 }
 
 }  // namespace
 
+void takeRandomBytesFrom(RandomSource from) {
+#if CATALOGUE_HAVE_GETRANDOM
+  source = from;
+#else
+  static_cast<void>(from);
+#endif
+}
+
+bool kernelRandomNumber(std::uint64_t& number) {
+#if CATALOGUE_HAVE_GETRANDOM
+  if (source == RandomSource::kGetrandom) {
+    return ::getrandom(&number, sizeof number, GRND_NONBLOCK) ==
+           static_cast<ssize_t>(sizeof number);
+  }
+#endif
+  return fromTheDeviceFile(number);
+}
+
 std::uint64_t unpredictableNumber() {
   std::uint64_t number = 0;
-  if (fromTheKernel(number)) return number;
+  if (kernelRandomNumber(number)) return number;
   static std::uint64_t calls = 0;  // two calls in one clock tick still differ
   const auto now = static_cast<std::uint64_t>(
       std::chrono::high_resolution_clock::now().time_since_epoch().count());
