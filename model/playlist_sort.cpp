@@ -32,22 +32,11 @@ unsigned byteOf(const TitleKey& key, int digit) {
   return static_cast<unsigned>(word >> (8 * (digit % 8))) & 0xFFU;
 }
 
-// Orders `count` keys from `keys` as titleBefore does, where they may differ only in their
-// lowest `digits` bytes; `spare` is room for as many. Titles in one playlist often begin alike
-// ("Track 0012 of the ..."), so a least-significant-digit radix sort, a stable pass a byte,
-// costs only as many passes as there are bytes in which the keys differ. Where they differ in
-// too many for that to pay, they are split by the highest such byte and each part is ordered
-// the same way (a few odd titles then cost one split, not a pass for every byte they differ
-// in); a small part goes to a comparison sort. Keys alike in all 16 bytes are then ordered by
-// their whole titles.
-void sortTitleRange(TitleKey* keys, TitleKey* spare, std::size_t count, int digits) {
-  const auto before = [](const TitleKey& a, const TitleKey& b) { return titleBefore(a, b); };
-  if (count < 4096) {
-    std::sort(keys, keys + count, before);
-    return;
-  }
-  std::vector<std::array<std::uint32_t, 256>> tally(static_cast<std::size_t>(digits),
-                                                    std::array<std::uint32_t, 256>{});
+// How many of the keys hold each value in each of their lowest `digits` bytes.
+using Tally = std::vector<std::array<std::uint32_t, 256>>;
+
+Tally tallyOf(const TitleKey* keys, std::size_t count, int digits) {
+  Tally tally(static_cast<std::size_t>(digits), std::array<std::uint32_t, 256>{});
   // Byte by byte of each number, the shifts known.
   const int lowDigits = std::min(digits, 8);
   for (const TitleKey* key = keys; key != keys + count; ++key) {
@@ -58,6 +47,79 @@ void sortTitleRange(TitleKey* keys, TitleKey* spare, std::size_t count, int digi
       ++tally[digit][(key->prefix.high >> 8 * (digit - 8)) & 0xFFU];
     }
   }
+  return tally;
+}
+
+// Where the keys holding each value of byte `digit` begin, in that byte's order.
+std::array<std::uint32_t, 256> startsOf(const Tally& tally, int digit) {
+  std::array<std::uint32_t, 256> next{};
+  std::uint32_t start = 0;
+  for (std::size_t value = 0; value < 256; ++value) {
+    next[value] = start;
+    start += tally[digit][value];
+  }
+  return next;
+}
+
+// A small part: a comparison sort.
+void sortByComparing(TitleKey* keys, std::size_t count) {
+  std::sort(keys, keys + count,
+            [](const TitleKey& a, const TitleKey& b) { return titleBefore(a, b); });
+}
+
+void sortTitleRange(TitleKey* keys, TitleKey* spare, std::size_t count, int digits);
+
+// Keys that differ in too many bytes for a pass over each to pay: split by the highest such
+// byte, `top`, each part then ordered in its lower bytes alone.
+void splitByHighestByte(TitleKey* keys, TitleKey* spare, std::size_t count, const Tally& tally,
+                        int top) {
+  std::array<std::uint32_t, 256> next = startsOf(tally, top);
+  for (const TitleKey* key = keys; key != keys + count; ++key) {
+    spare[next[byteOf(*key, top)]++] = *key;
+  }
+  std::copy(spare, spare + count, keys);
+  std::uint32_t start = 0;
+  for (std::size_t value = 0; value < 256; ++value) {
+    const std::uint32_t size = tally[top][value];
+    if (size > 1) sortTitleRange(keys + start, spare + start, size, top);
+    start += size;
+  }
+}
+
+// A least-significant-digit radix sort: one stable pass for each byte in `passes`, lowest
+// first; then the runs alike in all 16 bytes, which only the rest of their titles tells
+// apart, each by a comparison sort.
+void sortByPasses(TitleKey* keys, TitleKey* spare, std::size_t count, const Tally& tally,
+                  const std::vector<int>& passes) {
+  TitleKey* from = keys;
+  TitleKey* to = spare;
+  for (const int digit : passes) {
+    std::array<std::uint32_t, 256> next = startsOf(tally, digit);
+    for (const TitleKey* key = from; key != from + count; ++key) {
+      to[next[byteOf(*key, digit)]++] = *key;
+    }
+    std::swap(from, to);
+  }
+  if (from != keys) std::copy(from, from + count, keys);
+  for (std::size_t first = 0; first < count;) {
+    std::size_t last = first + 1;
+    while (last < count && comparePrefixes(keys[last].prefix, keys[first].prefix) == 0) {
+      ++last;
+    }
+    if (last - first > 1) sortByComparing(keys + first, last - first);
+    first = last;
+  }
+}
+
+// Orders `count` keys from `keys` as titleBefore does, where they may differ only in their
+// lowest `digits` bytes; `spare` is room for as many. Titles in one playlist often begin alike
+// ("Track 0012 of the ..."), so a radix sort by passes costs only as many passes as there are
+// bytes in which the keys differ. Where they differ in too many for that to pay, they are
+// split by the highest such byte instead (a few odd titles then cost one split, not a pass for
+// every byte they differ in); a small part goes to a comparison sort.
+void sortTitleRange(TitleKey* keys, TitleKey* spare, std::size_t count, int digits) {
+  if (count < 4096) return sortByComparing(keys, count);
+  const Tally tally = tallyOf(keys, count, digits);
   std::vector<int> passes;  // the bytes in which some keys differ, lowest first
   for (int digit = 0; digit < digits; ++digit) {
     if (tally[digit][byteOf(keys[0], digit)] != count) passes.push_back(digit);
@@ -66,48 +128,10 @@ void sortTitleRange(TitleKey* keys, TitleKey* spare, std::size_t count, int digi
   // levels of several comparisons each.
   std::size_t levels = 0;
   for (std::size_t rest = count; rest > 1; rest /= 2) ++levels;
-  const auto offsets = [&tally](int digit) {
-    std::array<std::uint32_t, 256> next{};
-    std::uint32_t start = 0;
-    for (std::size_t value = 0; value < 256; ++value) {
-      next[value] = start;
-      start += tally[digit][value];
-    }
-    return next;
-  };
   if (!passes.empty() && passes.size() * 2 > levels) {
-    const int top = passes.back();
-    std::array<std::uint32_t, 256> next = offsets(top);
-    for (const TitleKey* key = keys; key != keys + count; ++key) {
-      spare[next[byteOf(*key, top)]++] = *key;
-    }
-    std::copy(spare, spare + count, keys);
-    std::uint32_t start = 0;
-    for (std::size_t value = 0; value < 256; ++value) {
-      const std::uint32_t size = tally[top][value];
-      if (size > 1) sortTitleRange(keys + start, spare + start, size, top);
-      start += size;
-    }
-    return;
-  }
-  TitleKey* from = keys;
-  TitleKey* to = spare;
-  for (const int digit : passes) {
-    std::array<std::uint32_t, 256> next = offsets(digit);
-    for (const TitleKey* key = from; key != from + count; ++key) {
-      to[next[byteOf(*key, digit)]++] = *key;
-    }
-    std::swap(from, to);
-  }
-  if (from != keys) std::copy(from, from + count, keys);
-  // Runs alike in their first 16 bytes: only the rest of their titles tells them apart.
-  for (std::size_t first = 0; first < count;) {
-    std::size_t last = first + 1;
-    while (last < count && comparePrefixes(keys[last].prefix, keys[first].prefix) == 0) {
-      ++last;
-    }
-    if (last - first > 1) std::sort(keys + first, keys + last, before);
-    first = last;
+    splitByHighestByte(keys, spare, count, tally, passes.back());
+  } else {
+    sortByPasses(keys, spare, count, tally, passes);
   }
 }
 
