@@ -371,18 +371,24 @@ bool Exporter::rewriteInPlace(const ExportContent& content, ExportTarget& target
   const mode_t newMode = keptMode(again.st_mode);
   // The new content, its mode and its sync come first; only then is an old tail cut off, so
   // that whatever fails before finds the old content whole beyond the new.
-  const auto keepMode = [&] {
-    struct stat written {};
-    if (files.status(file.get(), written) < 0) return false;
+  const auto rewrite = [&] {
+    if (files.seekToStart(file.get()) < 0) return false;
+    if (!writeAll(content, file.get())) return false;
+    struct stat rewritten {};
+    if (files.status(file.get(), rewritten) < 0) return false;
     // A write by an ordinary user has already cleared the bits that must go.
-    return (written.st_mode & 07777) == newMode || files.changeMode(file.get(), newMode) >= 0;
+    if ((rewritten.st_mode & 07777) != newMode && files.changeMode(file.get(), newMode) < 0) {
+      return false;
+    }
+    if (files.sync(file.get()) < 0) return false;
+    if (process.stopRequested()) return false;
+    if (length >= old.size()) return true;
+    if (files.truncate(file.get(), length) < 0) return false;
+    return files.sync(file.get()) >= 0;
   };
   bool written = false;
   try {
-    written = files.seekToStart(file.get()) >= 0 && writeAll(content, file.get()) && keepMode() &&
-              files.sync(file.get()) >= 0 && !process.stopRequested() &&
-              (length >= old.size() ||
-               (files.truncate(file.get(), length) >= 0 && files.sync(file.get()) >= 0));
+    written = rewrite();
   } catch (...) {
     putBack(files, file.get(), old, oldMode);
     throw;
