@@ -327,6 +327,38 @@ bool Exporter::holdLock(int file) {
   }
 }
 
+// Reserves room for `length` bytes in `file`, which holds `oldLength`, where it is to grow and
+// the file system can; false, with the file at its old length, where the disk has no room.
+bool Exporter::makeRoom(int file, std::uint64_t length, std::uint64_t oldLength) {
+  if (length <= oldLength) return true;
+  const int reserved = files.reserve(file, length);
+  // Where the file system cannot reserve, the writes find out, and the old content goes back.
+  if (reserved >= 0 || reserved == -EOPNOTSUPP || reserved == -ENOSYS || reserved == -EINVAL) {
+    return true;
+  }
+  files.truncate(file, oldLength);  // a reservation cut short may have grown it
+  return false;
+}
+
+// Writes `content`, `length` bytes, from the start of `file`, which holds `oldLength`, gives
+// it `mode` and syncs it; only then is an old tail cut off, so that whatever fails before
+// finds the old content whole beyond the new. False at the first step that fails, or at a
+// stop request.
+bool Exporter::writeOver(const ExportContent& content, std::uint64_t length, int file,
+                         std::uint64_t oldLength, mode_t mode) {
+  if (files.seekToStart(file) < 0) return false;
+  if (!writeAll(content, file)) return false;
+  struct stat written {};
+  if (files.status(file, written) < 0) return false;
+  // A write by an ordinary user has already cleared the bits that must go.
+  if ((written.st_mode & 07777) != mode && files.changeMode(file, mode) < 0) return false;
+  if (files.sync(file) < 0) return false;
+  if (process.stopRequested()) return false;
+  if (length >= oldLength) return true;
+  if (files.truncate(file, length) < 0) return false;
+  return files.sync(file) >= 0;
+}
+
 // Writes `content` over the old one in the file itself, for a file that cannot be replaced.
 // The old content is held first, room for the new one is reserved where the file system can,
 // and on any failure the old content is written back; a file whose old content could not be
@@ -356,39 +388,11 @@ bool Exporter::rewriteInPlace(const ExportContent& content, ExportTarget& target
     return false;
   }
   const std::uint64_t length = content.length();
-  if (length > sizeLimit) return false;
-  if (length > old.size()) {
-    const int reserved = files.reserve(file.get(), length);
-    // Where the file system cannot reserve, the writes below find out, and the old content
-    // goes back.
-    if (reserved < 0 && reserved != -EOPNOTSUPP && reserved != -ENOSYS && reserved != -EINVAL) {
-      files.truncate(file.get(), old.size());  // a reservation cut short may have grown it
-      return false;
-    }
-  }
-
+  if (length > sizeLimit || !makeRoom(file.get(), length, old.size())) return false;
   const mode_t oldMode = again.st_mode & 07777;
-  const mode_t newMode = keptMode(again.st_mode);
-  // The new content, its mode and its sync come first; only then is an old tail cut off, so
-  // that whatever fails before finds the old content whole beyond the new.
-  const auto rewrite = [&] {
-    if (files.seekToStart(file.get()) < 0) return false;
-    if (!writeAll(content, file.get())) return false;
-    struct stat rewritten {};
-    if (files.status(file.get(), rewritten) < 0) return false;
-    // A write by an ordinary user has already cleared the bits that must go.
-    if ((rewritten.st_mode & 07777) != newMode && files.changeMode(file.get(), newMode) < 0) {
-      return false;
-    }
-    if (files.sync(file.get()) < 0) return false;
-    if (process.stopRequested()) return false;
-    if (length >= old.size()) return true;
-    if (files.truncate(file.get(), length) < 0) return false;
-    return files.sync(file.get()) >= 0;
-  };
   bool written = false;
   try {
-    written = rewrite();
+    written = writeOver(content, length, file.get(), old.size(), keptMode(again.st_mode));
   } catch (...) {
     putBack(files, file.get(), old, oldMode);
     throw;

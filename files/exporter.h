@@ -100,6 +100,9 @@ class Exporter {
 
   // Their steps.
   bool writeAll(const ExportContent& content, int file, int* error = nullptr);
+  bool makeRoom(int file, std::uint64_t length, std::uint64_t oldLength);
+  bool writeOver(const ExportContent& content, std::uint64_t length, int file,
+                 std::uint64_t oldLength, mode_t mode);
   bool holdLock(int file);
   void syncFolder(const ExportTarget& target);
   int appendOnlyFolder(const ExportTarget& target);

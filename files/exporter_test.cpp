@@ -766,17 +766,22 @@ TEST_F(ExportTest, EachWayKeepsThePromiseWhateverFails) {
 
 // Each export renders the catalogue once, in a stream: a replacement that the rename turns
 // back is rewritten in place from its finished temporary file. Only a temporary file that
-// the disk had no room for, or that cannot be read back, has it rendered a second time.
+// the disk had no room for, or that cannot be read back, has it rendered a second time. Its
+// length, a walk over every song as well, is worked out once at most.
 TEST_F(ExportTest, EachExportRendersTheCatalogueOnce) {
   class Counted : public ExportContent {
    public:
     explicit Counted(const Playlists& playlists) : rendering(playlists) {}
-    std::uint64_t length() const override { return rendering.length(); }
+    std::uint64_t length() const override {
+      ++measures;
+      return rendering.length();
+    }
     void writeTo(std::ostream& out) const override {
       ++renderings;
       rendering.writeTo(out);
     }
     mutable int renderings = 0;
+    mutable int measures = 0;  // a walk over every song too
 
    private:
     PlaylistsExport rendering;
@@ -827,6 +832,7 @@ TEST_F(ExportTest, EachExportRendersTheCatalogueOnce) {
     ASSERT_NE(ExportOutcome::kNotWritten,
               Exporter(files, files.process()).write(content, "songs.txt"));
     EXPECT_EQ(c.renderings, content.renderings);
+    EXPECT_LE(content.measures, 1);
     expectPromiseKept(c.way, true, files);
   }
 }
