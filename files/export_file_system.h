@@ -3,17 +3,15 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 // The file operations an export goes through, and nothing else: each one POSIX call (or what
 // stands for one), so that a test can fail any of them and the export must still keep its
 // promise. The program uses the real file system (files/posix_file_system.h); tests put one in
 // that fails the operation they choose, and the fuzz target one that keeps nothing. What the
-// export needs from the process around it comes beside them, as an ExportProcess (below).
+// export needs from the process around it is an ExportProcess (files/export_process.h).
 //
 // Every operation returns what its POSIX namesake returns on success (zero, a descriptor, a
 // count), or minus the error number (-ENOENT, -EIO, ...) on failure; none sets errno.
@@ -88,29 +86,4 @@ class ExportFileSystem {
   virtual int renameAt(int folder, const std::string& from, const std::string& to,
                        bool noReplace) = 0;
   virtual int removeAt(int folder, const std::string& name) = 0;
-};
-
-// What an export takes from the process it runs in, beside the file operations. The real
-// process's are runningProcess()'s (files/running_process.h); a test gives its own.
-struct ExportProcess {
-  // Whether a signal has asked the process to end, or a Ctrl-C to abandon the command: the
-  // export then stops and puts everything back.
-  std::function<bool()> stopRequested;
-  // The largest file this process may write now (RLIMIT_FSIZE), in bytes.
-  std::function<std::uint64_t()> fileSizeLimit = [] { return UINT64_MAX; };
-  // How long an export waits for another to let go of the file it would rewrite, and the pause
-  // between two tries: false when a signal or a Ctrl-C ended it early. Without one, an export
-  // never waits.
-  std::chrono::milliseconds lockPatience = std::chrono::seconds(3);
-  std::function<bool(std::chrono::milliseconds)> pause;
-  // A number no one can guess, for naming temporary files.
-  std::function<std::uint64_t()> unpredictableNumber;
-  // Whom the kernel judges the process to be (geteuid(2)), for its rules on shared folders.
-  uid_t effectiveUser = 0;
-  // The process's standard input and output. An export onto the output goes through that
-  // descriptor itself, after `writeOutStandardOutput` has written out whatever the program
-  // holds for it still, so that the export stands where it was asked for.
-  int standardInput = 0;
-  int standardOutput = 1;
-  std::function<void()> writeOutStandardOutput = [] {};
 };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "files/export_file_system.h"
+#include "files/export_process.h"
 #include "files/temporary_file.h"
 
 // Where an export goes, worked out once before anything is made there: the folder that holds

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "files/export_file_system.h"
+#include "files/export_process.h"
 #include "files/export_target.h"
 #include "files/retrying_file_system.h"
 #include "files/temporary_file.h"

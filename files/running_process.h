@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/export_file_system.h"
+#include "files/export_process.h"
 
 // The process this program runs in, as an export needs it: a signal that ends it or a Ctrl-C
 // at a terminal (platform/signals.h) as its stop request, its RLIMIT_FSIZE as it stands at
