@@ -47,8 +47,6 @@ class ExportFileSystem {
   virtual int seekToStart(int file) = 0;
   virtual int reserve(int file, std::uint64_t length) = 0;
   virtual int truncate(int file, std::uint64_t length) = 0;
-  // Clears O_NONBLOCK, which the first open sets so that a FIFO without a reader fails at once.
-  virtual int makeBlocking(int file) = 0;
 
   // fchown(2), fchmod(2).
   virtual int changeOwner(int file, uid_t owner, gid_t group) = 0;

@@ -19,6 +19,10 @@ struct ExportProcess {
   // never waits.
   std::chrono::milliseconds lockPatience = std::chrono::seconds(3);
   std::function<bool(std::chrono::milliseconds)> pause;
+  // Waits until a device or FIFO that took no more for now (a write answered -EAGAIN) takes a
+  // write, or has failed or lost its reader: false when a signal or a Ctrl-C came first, or came
+  // just before the wait. Without one, such a write fails the export.
+  std::function<bool(int file)> waitWritable;
   // A number no one can guess, for naming temporary files.
   std::function<std::uint64_t()> unpredictableNumber;
   // Whom the kernel judges the process to be (geteuid(2)), for its rules on shared folders.

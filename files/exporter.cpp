@@ -151,7 +151,7 @@ bool holdOldContent(ExportFileSystem& files, int file, std::uint64_t expected,
 // a stop was requested. `error`, where given, is set to what the write that failed answered
 // (minus the error number), or 0.
 bool Exporter::writeAll(const ExportContent& content, int file, int* error) {
-  FileSink sink(files, file, process.stopRequested);
+  FileSink sink(files, file, process);
   std::ostream out(&sink);
   content.writeTo(out);
   out.flush();
@@ -159,9 +159,9 @@ bool Exporter::writeAll(const ExportContent& content, int file, int* error) {
   return out.good() && sink.good();
 }
 
-// A device, a FIFO with a reader, a terminal: written where it is.
+// A device, a FIFO with a reader, a terminal: written where it is, through the non-blocking
+// descriptor the name was opened with, waiting whenever it takes no more for now.
 bool Exporter::writeOther(const ExportContent& content, Descriptor& file) {
-  if (files.makeBlocking(file.get()) < 0) return false;
   const bool written = writeAll(content, file.get());
   return file.close() >= 0 && written;
 }

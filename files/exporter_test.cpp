@@ -5,6 +5,7 @@
 #include <linux/filter.h>
 #include <linux/fs.h>
 #include <linux/seccomp.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -302,10 +303,6 @@ class FaultyFileSystem : public PosixFileSystem {
   int truncate(int file, std::uint64_t length) override {
     const int error = step("truncate");
     return error != 0 ? error : PosixFileSystem::truncate(file, length);
-  }
-  int makeBlocking(int file) override {
-    const int error = step("makeBlocking");
-    return error != 0 ? error : PosixFileSystem::makeBlocking(file);
   }
   int changeOwner(int file, uid_t owner, gid_t group) override {
     const int error = step("changeOwner", EPERM);
@@ -1569,6 +1566,50 @@ TEST_F(ExportTest, NamesOfEveryKind) {
   std::filesystem::create_symlink("loop.txt", "loop.txt");
   EXPECT_FALSE(exported(playlists, "loop.txt", files, runningProcess()));
   EXPECT_TRUE(std::filesystem::is_symlink("loop.txt"));
+}
+
+// A FIFO whose reader has stopped reading, and a Ctrl-C that comes just after the export last
+// looked for one, before its next write: that write does not wait for good, and the export
+// fails at once. A reader that reads again takes the whole export.
+TEST_F(ExportTest, AStopJustBeforeAWriteIntoAStalledFifoEndsTheExport) {
+  fill(8000);
+  ASSERT_LT(std::size_t{1} << 17, expected.size());  // more than a pipe and a write hold
+  ASSERT_EQ(0, ::mkfifo("fifo", 0644));
+  for (const bool stopped : {true, false}) {
+    SCOPED_TRACE(stopped ? "stopped" : "read on");
+    const int reader = ::open("fifo", O_RDONLY | O_NONBLOCK);
+    ASSERT_LE(0, reader);
+    const pid_t child = ::fork();
+    ASSERT_LE(0, child);
+    if (child == 0) {
+      PosixFileSystem files;
+      ExportProcess process = runningProcess();
+      int looks = 0;
+      process.stopRequested = [&] {
+        const bool stop = stopRequested();
+        if (stopped && ++looks == 1) pendingInterrupt = 1;  // the Ctrl-C, just too late
+        return stop;
+      };
+      ::_exit(exported(playlists, "fifo", files, process) ? 1 : 0);
+    }
+    std::string got;
+    if (!stopped) {
+      // The reader reads on, once the export has begun: every byte comes, and it is done.
+      pollfd begun{reader, POLLIN, 0};
+      ASSERT_EQ(1, ::poll(&begun, 1, 10000));
+      const int reading = ::fcntl(reader, F_GETFL);
+      ASSERT_EQ(0, ::fcntl(reader, F_SETFL, reading & ~O_NONBLOCK));
+      char piece[1 << 14];
+      for (long n; (n = ::read(reader, piece, sizeof piece)) > 0;) got.append(piece, n);
+    }
+    const int status = waitWithin(child, std::chrono::seconds(20));
+    ::close(reader);
+    ASSERT_TRUE(WIFEXITED(status)) << "still writing 20 s on";
+    EXPECT_EQ(stopped ? 0 : 1, WEXITSTATUS(status));
+    if (!stopped) {
+      EXPECT_TRUE(sameBytes(expected, got));
+    }
+  }
 }
 
 TEST_F(ExportTest, NamesUpToTheLongestPathAreWritten) {

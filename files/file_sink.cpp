@@ -1,7 +1,7 @@
 #include "files/file_sink.h"
 
-FileSink::FileSink(ExportFileSystem& files, int file, const std::function<bool()>& stopRequested)
-    : files(files), file(file), stopRequested(stopRequested) {
+FileSink::FileSink(ExportFileSystem& files, int file, const ExportProcess& process)
+    : files(files), file(file), process(process) {
   setp(buffer.data(), buffer.data() + buffer.size());
 }
 
@@ -9,8 +9,13 @@ bool FileSink::drain() {
   const char* at = pbase();
   while (!failed && at < pptr()) {
     const long written = files.write(file, at, static_cast<std::size_t>(pptr() - at));
+    // Waited for where a signal cannot slip in between the look at it and the wait.
+    if ((written == -EAGAIN || written == -EWOULDBLOCK) && process.waitWritable &&
+        process.waitWritable(file)) {
+      continue;
+    }
     // A signal that asks the process to end stops the export between two writes.
-    if (written <= 0 || stopRequested()) {
+    if (written <= 0 || process.stopRequested()) {
       failed = true;
       if (written < 0) writeError = static_cast<int>(written);
     } else {

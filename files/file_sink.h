@@ -5,14 +5,16 @@
 #include <streambuf>
 
 #include "files/export_file_system.h"
+#include "files/export_process.h"
 
 // An output stream buffer that gathers bytes and hands them to an ExportFileSystem in large
-// writes. After a write has failed, or `stopRequested` has said yes after one, every later one
-// fails too: a file is never written with a gap in it. The file stays open; its owner closes
-// it.
+// writes. A device or FIFO that takes no more for now is waited for (`process.waitWritable`).
+// After a write has failed, or the process's stopRequested has said yes after one, every later
+// one fails too: a file is never written with a gap in it. The file stays open; its owner
+// closes it.
 class FileSink : public std::streambuf {
  public:
-  FileSink(ExportFileSystem& files, int file, const std::function<bool()>& stopRequested);
+  FileSink(ExportFileSystem& files, int file, const ExportProcess& process);
   FileSink(const FileSink&) = delete;
   FileSink& operator=(const FileSink&) = delete;
 
@@ -32,7 +34,7 @@ class FileSink : public std::streambuf {
 
   ExportFileSystem& files;
   int file;
-  const std::function<bool()>& stopRequested;
+  const ExportProcess& process;
   bool failed = false;
   int writeError = 0;
   std::array<char, 1 << 16> buffer{};

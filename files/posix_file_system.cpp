@@ -136,12 +136,6 @@ int PosixFileSystem::truncate(int file, std::uint64_t length) {
   return result(::ftruncate(file, static_cast<off_t>(length)));
 }
 
-int PosixFileSystem::makeBlocking(int file) {
-  const int flags = ::fcntl(file, F_GETFL);
-  if (flags < 0) return -errno;
-  return result(::fcntl(file, F_SETFL, flags & ~O_NONBLOCK));
-}
-
 int PosixFileSystem::changeOwner(int file, uid_t owner, gid_t group) {
   return result(::fchown(file, owner, group));
 }

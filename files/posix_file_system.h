@@ -27,7 +27,6 @@ class PosixFileSystem : public ExportFileSystem {
   int seekToStart(int file) override;
   int reserve(int file, std::uint64_t length) override;
   int truncate(int file, std::uint64_t length) override;
-  int makeBlocking(int file) override;
   int changeOwner(int file, uid_t owner, gid_t group) override;
   int changeMode(int file, mode_t mode) override;
   int listAttributes(int file, std::string& names) override;

@@ -50,9 +50,6 @@ int RetryingFileSystem::reserve(int file, std::uint64_t length) {
 int RetryingFileSystem::truncate(int file, std::uint64_t length) {
   return again([&] { return files.truncate(file, length); });
 }
-int RetryingFileSystem::makeBlocking(int file) {
-  return again([&] { return files.makeBlocking(file); });
-}
 int RetryingFileSystem::changeOwner(int file, uid_t owner, gid_t group) {
   return again([&] { return files.changeOwner(file, owner, group); });
 }

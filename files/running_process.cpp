@@ -1,5 +1,6 @@
 #include "files/running_process.h"
 
+#include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@ ExportProcess runningProcess() {
   process.unpredictableNumber = unpredictableNumber;
   process.effectiveUser = ::geteuid();
   process.pause = pauseUnlessSignalled;
+  process.waitWritable = [](int file) { return readyUnlessSignalled(file, POLLOUT); };
   // What the program has written for standard output and holds yet is in std::cout's buffer.
   process.writeOutStandardOutput = [] { std::cout.flush(); };
   return process;

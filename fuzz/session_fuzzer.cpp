@@ -47,7 +47,6 @@ class NowhereFileSystem : public ExportFileSystem {
   int seekToStart(int) override { return 0; }
   int reserve(int, std::uint64_t) override { return 0; }
   int truncate(int, std::uint64_t) override { return 0; }
-  int makeBlocking(int) override { return 0; }
   int changeOwner(int, uid_t, gid_t) override { return 0; }
   int changeMode(int, mode_t) override { return 0; }
   int listAttributes(int, std::string& names) override {

@@ -108,18 +108,31 @@ void endIfTerminationRequested() {
   // Not reached: the default action of each of these signals ends the process.
 }
 
-bool pauseUnlessSignalled(std::chrono::milliseconds pause) {
+namespace {
+
+// One wait, as waitWithMask's, unless a stop is requested before it or while it lasts: false
+// then, and nothing is ended. The request is looked at with the signals held back, so that
+// one coming just before the wait cuts it short instead of being missed.
+bool waitUnlessStopped(int descriptor, short events, const timespec* timeout) {
   const sigset_t blocked = waitedSignals();
   sigset_t open;
   ::sigprocmask(SIG_BLOCK, &blocked, &open);
-  if (!stopRequested()) {
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(pause);
-    const timespec timeout{static_cast<time_t>(seconds.count()),
-                           static_cast<long>((pause - seconds).count() * 1000000)};
-    waitWithMask(-1, 0, &timeout, open);
-  }
+  if (!stopRequested()) waitWithMask(descriptor, events, timeout, open);
   ::sigprocmask(SIG_SETMASK, &open, nullptr);
   return !stopRequested();
+}
+
+}  // namespace
+
+bool pauseUnlessSignalled(std::chrono::milliseconds pause) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(pause);
+  const timespec timeout{static_cast<time_t>(seconds.count()),
+                         static_cast<long>((pause - seconds).count() * 1000000)};
+  return waitUnlessStopped(-1, 0, &timeout);
+}
+
+bool readyUnlessSignalled(int descriptor, short events) {
+  return waitUnlessStopped(descriptor, events, nullptr);
 }
 
 bool waitUntilReady(int descriptor, short events) {

@@ -52,6 +52,9 @@ void onContinuedWhileReading(void (*redraw)());
 // Waits for `pause`, or less when a stop is requested (above) first; false if one is, which
 // the caller is to act on. Nothing is missed that comes just before.
 bool pauseUnlessSignalled(std::chrono::milliseconds pause);
+// Waits, the same way, until `descriptor` is ready for `events` (as waitUntilReady below), or
+// has failed or hung up; false, ending nothing, when a stop is requested first.
+bool readyUnlessSignalled(int descriptor, short events);
 
 // The call every wait below lets the signals through with: ppoll(2) where the system has it,
 // or pselect(2), POSIX's call of the same promise, which a build without ppoll always takes,
