@@ -69,7 +69,7 @@ class Console {
 
   // Reads until the screen, since the last answer, ends with `prompt`; false on a time-out.
   bool waitFor(const std::string& prompt) {
-    const auto deadline = std::chrono::steady_clock::now() + kPromptWait;
+    const auto deadline = std::chrono::steady_clock::now() + kPromptWait * timeFactor();
     while (!endsWith(screen, prompt)) {
       if (!readSome(deadline)) return false;
     }
@@ -85,7 +85,7 @@ class Console {
 
   // Reads until `part` shows anywhere since the last answer; false on a time-out.
   bool waitForPart(const std::string& part) {
-    const auto deadline = std::chrono::steady_clock::now() + kPromptWait;
+    const auto deadline = std::chrono::steady_clock::now() + kPromptWait * timeFactor();
     while (screen.find(part) == std::string::npos) {
       if (!readSome(deadline)) return false;
     }
@@ -131,7 +131,7 @@ class Console {
 
   // Waits for the program to end and gives its exit code, or -1 if it does not end in time.
   int exitCode() {
-    const auto deadline = std::chrono::steady_clock::now() + kPromptWait;
+    const auto deadline = std::chrono::steady_clock::now() + kPromptWait * timeFactor();
     while (readSome(deadline)) {
     }
     for (;;) {

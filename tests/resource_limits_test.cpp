@@ -59,11 +59,17 @@ class ResourceLimitsTest : public testing::Test {
 
 constexpr rlim_t kMemory = 64 << 20;  // address space: the program's own few MiB and some room
 
-// AddressSanitizer reserves far more address space than any such limit allows.
+// AddressSanitizer, and an emulator of another machine, reserve far more address space at
+// start than any such limit allows.
 #ifdef CATALOGUE_SANITIZED
 #define SKIP_WHERE_SANITIZED() GTEST_SKIP() << "address space limits do not work with ASan"
 #else
-#define SKIP_WHERE_SANITIZED() static_cast<void>(0)
+#define SKIP_WHERE_SANITIZED()                                                            \
+  do {                                                                                    \
+    if (emulator() != nullptr) {                                                          \
+      GTEST_SKIP() << "address space limits leave " << emulator() << " no room to start"; \
+    }                                                                                     \
+  } while (false)
 #endif
 
 TEST_F(ResourceLimitsTest, ALineTooLongToHoldIsDroppedAndTheSessionGoesOn) {

@@ -19,11 +19,12 @@
 # The program runs in a fresh scratch folder, must exit with code 0 and must finish within the
 # time limit, so a hang fails. The environment can wrap the program and widen the limit, e.g.
 #   SESSION_RUNNER="valgrind --error-exitcode=99" SESSION_TIME_LIMIT=120
+# and an emulated preset stretches the limit by its CATALOGUE_TIME_FACTOR.
 set -u
 
 program=$(realpath "$1")
 case_dir=$(realpath "$2")
-time_limit=${SESSION_TIME_LIMIT:-10}
+time_limit=$((${SESSION_TIME_LIMIT:-10} * ${CATALOGUE_TIME_FACTOR:-1}))
 read -r -a runner <<<"${SESSION_RUNNER:-}"
 
 work=$(mktemp -d)

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -118,6 +119,11 @@ TEST_F(StandardStreams, InputThatCannotBeReadIsTheEndOfInput) {
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
     const int descriptor = row.open();
+    if (descriptor == -2 && emulator() != nullptr) {
+      // binfmt_misc hands the emulator the program on the lowest free descriptor: 0 here.
+      std::cout << row.name << ": skipped, " << emulator() << " is given the program as fd 0\n";
+      continue;
+    }
     ASSERT_NE(-1, descriptor);
     const std::string out = (folder / "out").string();
     const int status = finish(start([&] {

@@ -49,7 +49,7 @@ int waitWithin(pid_t child, std::chrono::seconds limit) {
     ADD_FAILURE() << "the child was never started";
     return -1;
   }
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const auto deadline = std::chrono::steady_clock::now() + limit * timeFactor();
   int status = 0;
   for (;;) {
     const pid_t ended = ::waitpid(child, &status, WNOHANG);
@@ -105,7 +105,7 @@ char stateOf(pid_t child) {
 }  // namespace
 
 bool waitUntilAsleep(pid_t child, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const auto deadline = std::chrono::steady_clock::now() + limit * timeFactor();
   bool seen = false;
   while (running(child) && std::chrono::steady_clock::now() < deadline) {
     const bool asleep = stateOf(child) == 'S';
@@ -206,4 +206,15 @@ bool programLocksWithFlock() {
 #else
   return false;
 #endif
+}
+
+const char* emulator() {
+  const char* const name = std::getenv("CATALOGUE_EMULATOR");
+  return name != nullptr && *name != '\0' ? name : nullptr;
+}
+
+int timeFactor() {
+  const char* const factor = std::getenv("CATALOGUE_TIME_FACTOR");
+  const int value = factor != nullptr ? std::atoi(factor) : 1;
+  return value > 1 ? value : 1;
 }

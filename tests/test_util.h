@@ -41,6 +41,13 @@ bool running(pid_t child);
 // or has ended.
 bool waitUntilAsleep(pid_t child, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+// The emulator the tests and the program run under, as the test preset says
+// (CATALOGUE_EMULATOR, such as "qemu-arm"), or null where they run natively.
+const char* emulator();
+// How many times longer anything takes here than natively: CATALOGUE_TIME_FACTOR, which an
+// emulated preset sets, else 1. Every time limit of the tests is stretched by it.
+int timeFactor();
+
 // What the program's build goes without, of the system's calls beyond POSIX that a test of
 // it may need (the POSIX-only build goes without all of them). The call that replacing a file
 // needs (flistxattr, or FS_IOC_GETFLAGS for its flags), or null where the build has them:
