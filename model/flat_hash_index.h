@@ -45,6 +45,27 @@ class FlatHashIndex : private KeyOf {
     if (!slots.empty()) __builtin_prefetch(&slots[hash & mask()]);
   }
 
+  // Looks for `key`, whose hashOf is `hash`, and where it is missing puts the value `make()`
+  // returns in the slot where the search ended: one probe for both, unless the index must grow
+  // first. Returns the value found, or kFree once the new one is in. A key that is there takes
+  // no room; should growing or `make` throw, every value is where it was.
+  template <typename Make>
+  Value findOrPut(std::string_view key, std::uint64_t hash, Make make) {
+    std::size_t i = hash & mask();
+    if (!slots.empty()) {
+      for (; slots[i].value != kFree; i = (i + 1) & mask()) {
+        if (slots[i].hash == hash && keyOf(slots[i].value) == key) return slots[i].value;
+      }
+    }
+    if ((count + 1) * 4 > slots.size() * 3) {
+      rebuild(slots.empty() ? 8 : slots.size() * 2);
+      for (i = hash & mask(); slots[i].value != kFree;) i = (i + 1) & mask();
+    }
+    slots[i] = Slot{hash, make()};
+    ++count;
+    return kFree;
+  }
+
   // Adds `value`, whose key must not be in the index yet.
   void insert(Value value) { insert(value, hashOf(keyOf(value))); }
   // The same, for a value whose key's hashOf is known.

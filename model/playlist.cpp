@@ -32,18 +32,18 @@ bool Playlist::hasSong(const HashedTitle& wanted) const {
 }
 
 bool Playlist::addSong(std::string_view songTitle, std::string_view artist, Time runtime) {
-  const std::uint64_t hash = TitleIndex::hashOf(songTitle);
-  if (index.find(songTitle, hash) != nullptr) return false;
-  append(songTitle, artist, runtime, hash);
+  if (!appendIfNew(songTitle, artist, runtime, TitleIndex::hashOf(songTitle))) return false;
   ++changeCount;
   return true;
 }
 
-void Playlist::append(std::string_view songTitle, std::string_view artist, Time runtime,
-                      std::uint64_t titleHash) {
-  index.reserve(index.size() + 1);  // first, so that once the node exists nothing can fail
-  SongNode* const node = store.make(songTitle, artist, runtime, titleHash);
-  index.insert(node, titleHash);
+bool Playlist::appendIfNew(std::string_view songTitle, std::string_view artist, Time runtime,
+                           std::uint64_t titleHash) {
+  SongNode* node = nullptr;
+  // The title is looked up and its node put in the index in one probe; the node is made only
+  // for a title that is new, and last, so that once it exists nothing can fail.
+  const auto make = [&] { return node = store.make(songTitle, artist, runtime, titleHash); };
+  if (index.findOrPut(songTitle, titleHash, make) != nullptr) return false;
   if (head == nullptr) {
     head = node;
   } else {
@@ -53,6 +53,7 @@ void Playlist::append(std::string_view songTitle, std::string_view artist, Time 
   tail = node;
   ++songCount;
   totalRuntime = totalRuntime + runtime;
+  return true;
 }
 
 bool Playlist::removeSong(std::string_view wanted) {
@@ -80,10 +81,8 @@ void Playlist::copySongsTo(Playlist& destination) const {
         head,
         [&destination](const SongNode* node) {
           // A title already there is skipped without a word, and without copying the song.
-          if (destination.index.find(node->titleText(), node->titleHash) == nullptr) {
-            destination.append(node->titleText(), node->artistText(), node->runtime,
-                               node->titleHash);
-          }
+          destination.appendIfNew(node->titleText(), node->artistText(), node->runtime,
+                                  node->titleHash);
         },
         // The destination's index is read in no order: the slots of the titles ahead are
         // fetched while this one is looked up.

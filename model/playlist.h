@@ -67,10 +67,10 @@ class Playlist {
   bool isConsistent() const;
 
  private:
-  // Appends a song with copies of these texts, whose title must not be here yet and hashes to
-  // `titleHash`, at the tail.
-  void append(std::string_view songTitle, std::string_view artist, Time runtime,
-              std::uint64_t titleHash);
+  // Appends a song with copies of these texts, whose title hashes to `titleHash`, at the tail;
+  // false, changing nothing, if its title is here.
+  bool appendIfNew(std::string_view songTitle, std::string_view artist, Time runtime,
+                   std::uint64_t titleHash);
   // Makes `sorted`, which holds every node once, the chain's order, laid out in memory in that
   // order if memory allows.
   void arrange(const std::vector<SongNode*>& sorted);

@@ -4,13 +4,18 @@
 
 #include <map>
 #include <memory>
+#include <new>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
-// Random inserts and erases against a std::map kept beside it; every step checks a sample of
-// present and absent titles, so a broken probe run or a lost entry after an erase shows.
+// Random inserts and erases against a std::map kept beside it, the inserts by insert and by
+// findOrPut by turns, and findOrPut of titles already there, which must find them and make
+// nothing; every step checks a sample of present and absent titles, so a broken probe run or a
+// lost entry after an erase shows.
 TEST(TitleIndexTest, AgreesWithAMapThroughRandomInsertsAndErases) {
   std::mt19937 random(7);
   TitleIndex index;
@@ -25,7 +30,14 @@ TEST(TitleIndexTest, AgreesWithAMapThroughRandomInsertsAndErases) {
       SongNode* const node = held[key].get();
       *node =
           SongNode{key.data(), key.size(), 0, Time(1), TitleIndex::hashOf(key), nullptr, nullptr};
-      index.insert(node);
+      if (step % 2 == 0) {
+        index.insert(node);
+      } else {
+        ASSERT_EQ(nullptr, index.findOrPut(key, node->titleHash, [node] { return node; }));
+      }
+    } else if (step % 3 == 0) {
+      const auto unwanted = []() -> SongNode* { throw std::logic_error("made for a title there"); };
+      EXPECT_EQ(found->second.get(), index.findOrPut(title, TitleIndex::hashOf(title), unwanted));
     } else {
       EXPECT_EQ(found->second.get(), index.take(title));
       held.erase(found);
@@ -41,6 +53,34 @@ TEST(TitleIndexTest, AgreesWithAMapThroughRandomInsertsAndErases) {
   for (const auto& [title, node] : held) EXPECT_EQ(node.get(), index.find(title));
   EXPECT_EQ(nullptr, index.take("not there"));
   EXPECT_EQ(held.size(), index.size());
+}
+
+// Titles that all share one hash, so that each search runs past every one before it. One made
+// goes into the slot the search ends at, after a growth too; one that cannot be made, where the
+// index must grow to take it and where it need not, leaves every value where it was.
+TEST(TitleIndexTest, FindOrPutTakesTheSlotItsSearchEndsAtAndNothingOnAFailure) {
+  constexpr std::uint64_t kOneHash = 5;
+  std::vector<std::string> titles(40);  // three growths
+  for (std::size_t i = 0; i < titles.size(); ++i) titles[i] = "t" + std::to_string(i);
+  std::vector<SongNode> nodes(titles.size());
+  TitleIndex grown;       // each title put in at once
+  TitleIndex afterFails;  // each first failing to be made
+  const auto failing = []() -> SongNode* { throw std::bad_alloc(); };
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::string& title = titles[i];
+    nodes[i] = SongNode{title.data(), title.size(), 0, Time(1), kOneHash, nullptr, nullptr};
+    SongNode* const node = &nodes[i];
+    ASSERT_EQ(nullptr, grown.findOrPut(title, kOneHash, [node] { return node; }));
+    EXPECT_THROW(afterFails.findOrPut(title, kOneHash, failing), std::bad_alloc);
+    EXPECT_EQ(i, afterFails.size());
+    EXPECT_EQ(nullptr, afterFails.find(title, kOneHash));
+    ASSERT_EQ(nullptr, afterFails.findOrPut(title, kOneHash, [node] { return node; }));
+    for (std::size_t j = 0; j <= i; ++j) {
+      ASSERT_EQ(&nodes[j], grown.find(titles[j], kOneHash)) << j;
+      ASSERT_EQ(&nodes[j], afterFails.find(titles[j], kOneHash)) << j;
+    }
+  }
 }
 
 }  // namespace
