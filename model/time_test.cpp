@@ -133,3 +133,21 @@ TEST(TimeTest, SumOfSecondsIsSecondsOfSum) {
 }
 
 }  // namespace
+
+// The text the table and the export show, against plain stream output, for each field at the
+// bounds of its one- and two-digit forms, below zero and at either end of 32 bits.
+TEST(TimeTest, WrittenTextIsEachFieldInPlainDecimal) {
+  const std::int32_t kValues[] = {0, 1, 9, 10, 59, 99, 100, 101, 999, -1, -9, -10, -99, kMax, kMin};
+  for (const std::int32_t value : kValues) {
+    for (int field = 0; field < 3; ++field) {
+      Time time;
+      time.hours = field == 0 ? value : 7;
+      time.minutes = field == 1 ? value : 0;
+      time.seconds = field == 2 ? value : 45;
+      SCOPED_TRACE(show(time));
+      char text[kLongestTimeText];
+      const char* const end = writeTimeText(text, time);
+      EXPECT_EQ(show(time), std::string(text, static_cast<std::size_t>(end - text)));
+    }
+  }
+}
