@@ -42,6 +42,8 @@ class Console {
  private:
   // The reads and writes below are this console's; they reach it as the one now active.
   friend std::optional<std::string_view> promptForLine(std::string_view text);
+  friend bool answersAtHand(const std::string_view* questions, std::string_view* answers,
+                            std::size_t count);
   friend void show(std::string_view text);
 
   // Shows the question a read waits on again, where a stop and a shell's lines pushed it away.
@@ -82,6 +84,13 @@ bool inputIsATerminal();
 // terminal shows again after a stop.
 // Once standard input has ended the answer is std::nullopt; at a terminal, for this read only.
 std::optional<std::string_view> promptForLine(std::string_view text);
+
+// The answers to `count` questions in a row, in one step where neither standard input nor
+// output is a terminal and every answer is already at hand: the questions are written one
+// after another and the lines taken, with the very bytes promptForLine would write and take
+// for each, and each answer is valid until the next read. Otherwise nothing is written or
+// read, and false: the questions are to be asked one by one.
+bool answersAtHand(const std::string_view* questions, std::string_view* answers, std::size_t count);
 
 // As promptForLine, where the end of input counts as an empty answer, kept as a string.
 std::string prompt(std::string_view text);

@@ -169,6 +169,51 @@ TEST(ConsoleTest, ACtrlCDropsTheLinesReadAheadOfIt) {
   EXPECT_NE(std::string::npos, output.text.find("Search hits: 0\n")) << output.text;
 }
 
+// Option 8 takes its three answers in one step where a script has them all at hand already,
+// and one by one where each comes in a read of its own: the same bytes either way, whatever
+// the answers, an end of input among them and a line longer than the console's buffer
+// included.
+TEST(ConsoleTest, AnAddCommandReadsTheSameInOneStepAsOneByOne) {
+  const std::string kLongTitle(20000, 't');
+  const std::string kSessions[] = {
+      "8\n0\nNew\nBand\n0 3 45\n1\n0\n0\n",
+      "8\n0\nOne\nBand\n1 2 3\n8\n0\nOne\nOther\n0 0 1\n0\n",  // a duplicate
+      "8\n0\n\nBand\n1\n8\n0\nT\n\n1\n8\n0\nT\nA\nsoon\n0\n",  // empty, empty, no time
+      "8\n0\n" + kLongTitle + "\nBand\n0 1 0\n1\n0\n0\n",
+      "8\n0\nNew\nBand\n0 1 0",  // the last answer without its line feed
+      "8\n0\nNew\nBand\n",       // the input ends at the time
+      "8\n0\nNew\n",             // at the artist
+  };
+  for (const std::string& session : kSessions) {
+    SCOPED_TRACE(session.substr(0, 40));
+    std::string out[2];
+    for (const bool oneByOne : {false, true}) {
+      std::vector<std::string> reads;
+      if (oneByOne) {
+        for (std::size_t at = 0; at < session.size();) {
+          const std::size_t feed = std::min(session.find('\n', at), session.size() - 1);
+          reads.push_back(session.substr(at, feed + 1 - at));
+          at = feed + 1;
+        }
+      } else {
+        reads.push_back(session);
+      }
+      std::istringstream starter("One\nBand\n60\n");
+      ChunkedInput typed(reads);
+      std::ostringstream output;
+      PosixFileSystem files;
+      Exporter exporter(files, runningProcess());
+      {
+        Console console(typed, *output.rdbuf(), {false, false});
+        runCatalogue(starter, exporter);
+      }
+      out[oneByOne ? 1 : 0] = output.str();
+    }
+    EXPECT_TRUE(sameBytes(out[1], out[0]));
+    EXPECT_NE(std::string::npos, out[0].find("Title: Artist: ")) << out[0].substr(0, 600);
+  }
+}
+
 // Writes to a terminal; the first flush, which shows the question, is followed at once by a
 // continuation after a stop (Ctrl-Z, then fg), before the read could wait, and then by the
 // answer.

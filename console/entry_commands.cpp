@@ -3,6 +3,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/time_line.h"
@@ -25,15 +26,15 @@ void createPlaylist(Playlists& playlists, PlaylistTitles& titles) {
   show("Play list added.\n");
 }
 
-void addSongToPlaylist(Playlists& playlists, std::uint32_t index, SongAnswers& answers) {
-  // All three answers are taken before any is judged, even when one was too long to hold.
-  std::string& title = answers.title;
-  std::string& artist = answers.artist;
-  bool dropped = false;
-  promptReadingOn("\nADD SONG\nTitle: ", title, dropped);
-  promptReadingOn("Artist: ", artist, dropped);
-  const std::string_view timeTemp =
-      promptReadingOn("Time (hours <space> minutes <space> seconds): ", dropped);
+namespace {
+
+constexpr std::string_view kSongQuestions[] = {
+    "\nADD SONG\nTitle: ", "Artist: ", "Time (hours <space> minutes <space> seconds): "};
+
+// Option 8 once its three answers are read, whichever way they were: the checks and the one
+// message. `dropped`: an answer was too long to hold.
+void addFromAnswers(Playlist& playlist, std::string_view title, std::string_view artist,
+                    std::string_view timeTemp, bool dropped) {
   if (dropped) throw std::bad_alloc();
   if (title.empty() || artist.empty()) {
     show("Error: Title and/or Artist empty.\n");
@@ -44,9 +45,26 @@ void addSongToPlaylist(Playlists& playlists, std::uint32_t index, SongAnswers& a
     show("Error: Invalid time.\n");
     return;
   }
-  if (playlists[index]->addSong(title, artist, *time)) {
+  if (playlist.addSong(title, artist, *time)) {
     show("Song added.\n");
   } else {
     show("Error: Duplicate song.\n");
   }
+}
+
+}  // namespace
+
+void addSongToPlaylist(const Playlists& playlists, std::uint32_t index, SongAnswers& answers) {
+  // All three answers are taken before any is judged, even when one was too long to hold:
+  // from a script, in one step where they are all at hand already.
+  std::string_view given[3];
+  if (answersAtHand(kSongQuestions, given, 3)) {
+    addFromAnswers(*playlists[index], given[0], given[1], given[2], false);
+    return;
+  }
+  bool dropped = false;
+  promptReadingOn(kSongQuestions[0], answers.title, dropped);
+  promptReadingOn(kSongQuestions[1], answers.artist, dropped);
+  const std::string_view timeTemp = promptReadingOn(kSongQuestions[2], dropped);
+  addFromAnswers(*playlists[index], answers.title, answers.artist, timeTemp, dropped);
 }

@@ -25,4 +25,4 @@ struct SongAnswers {
 // `index`, a position that selectPlaylist returned. Refuses an empty title or artist ("Error:
 // Title and/or Artist empty."), an unreadable time line ("Error: Invalid time.") and a title
 // the playlist already has ("Error: Duplicate song."). The answers are read into `answers`.
-void addSongToPlaylist(Playlists& playlists, std::uint32_t index, SongAnswers& answers);
+void addSongToPlaylist(const Playlists& playlists, std::uint32_t index, SongAnswers& answers);

@@ -23,6 +23,20 @@ void LineReader::readFrom(std::streambuf* from, bool finalEnd) {
   ended = false;
 }
 
+bool LineReader::nextLinesAtHand(std::string_view* lines, std::size_t count) {
+  const char* const last = buffer.data() + end;
+  const char* start = buffer.data() + begin;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto* const feed =
+        static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(last - start)));
+    if (feed == nullptr) return false;
+    lines[i] = std::string_view(start, static_cast<std::size_t>(feed - start));
+    start = feed + 1;
+  }
+  begin = static_cast<std::size_t>(start - buffer.data());
+  return true;
+}
+
 void LineReader::dropWaiting() {
   begin = end = 0;
   ended = false;

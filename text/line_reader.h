@@ -42,6 +42,11 @@ class LineReader {
     return std::nullopt;
   }
 
+  // The next `count` lines into `lines`, each valid until the next read, if the buffer holds
+  // the whole of every one: taken as `next` takes them, and true. Otherwise nothing is taken,
+  // and false.
+  bool nextLinesAtHand(std::string_view* lines, std::size_t count);
+
   // Drops what is buffered and whatever the source holds ready, and forgets an end of input.
   void dropWaiting();
 
