@@ -102,13 +102,16 @@ std::optional<std::string_view> promptForLine(std::string_view text) {
   return line;
 }
 
-bool answersAtHand(const std::string_view* questions, std::string_view* answers,
-                   std::size_t count) {
+bool answersAtHand(std::string_view* answers, std::size_t count) {
   if (active == nullptr || active->answer.input || active->answer.output) return false;
-  if (!active->lines.nextLinesAtHand(answers, count)) return false;
+  return active->lines.peekLinesAtHand(answers, count);
+}
+
+void takeAnswers(const std::string_view* questions, const std::string_view* answers,
+                 std::size_t count) {
   // Nothing waits between them, so the questions gather as they would one by one.
   for (std::size_t i = 0; i < count; ++i) putOut(questions[i]);
-  return true;
+  active->lines.takeThrough(answers[count - 1]);
 }
 
 std::optional<std::string_view> Console::awaitAnswer(std::string_view question) {

@@ -42,8 +42,9 @@ class Console {
  private:
   // The reads and writes below are this console's; they reach it as the one now active.
   friend std::optional<std::string_view> promptForLine(std::string_view text);
-  friend bool answersAtHand(const std::string_view* questions, std::string_view* answers,
-                            std::size_t count);
+  friend bool answersAtHand(std::string_view* answers, std::size_t count);
+  friend void takeAnswers(const std::string_view* questions, const std::string_view* answers,
+                          std::size_t count);
   friend void show(std::string_view text);
 
   // Shows the question a read waits on again, where a stop and a shell's lines pushed it away.
@@ -85,12 +86,15 @@ bool inputIsATerminal();
 // Once standard input has ended the answer is std::nullopt; at a terminal, for this read only.
 std::optional<std::string_view> promptForLine(std::string_view text);
 
-// The answers to `count` questions in a row, in one step where neither standard input nor
-// output is a terminal and every answer is already at hand: the questions are written one
-// after another and the lines taken, with the very bytes promptForLine would write and take
-// for each, and each answer is valid until the next read. Otherwise nothing is written or
-// read, and false: the questions are to be asked one by one.
-bool answersAtHand(const std::string_view* questions, std::string_view* answers, std::size_t count);
+// The answers to `count` questions in a row, for a command that takes them in one step: where
+// neither standard input nor output is a terminal and every answer is already at hand, their
+// lines, each valid until the next read, and true; otherwise false, and the questions are to
+// be asked one by one. Nothing is written or read either way.
+bool answersAtHand(std::string_view* answers, std::size_t count);
+// Takes the answers answersAtHand just gave, writing their questions one after another first:
+// the very bytes promptForLine would write and take for each.
+void takeAnswers(const std::string_view* questions, const std::string_view* answers,
+                 std::size_t count);
 
 // As promptForLine, where the end of input counts as an empty answer, kept as a string.
 std::string prompt(std::string_view text);

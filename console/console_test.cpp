@@ -169,10 +169,10 @@ TEST(ConsoleTest, ACtrlCDropsTheLinesReadAheadOfIt) {
   EXPECT_NE(std::string::npos, output.text.find("Search hits: 0\n")) << output.text;
 }
 
-// Option 8 takes its three answers in one step where a script has them all at hand already,
-// and one by one where each comes in a read of its own: the same bytes either way, whatever
-// the answers, an end of input among them and a line longer than the console's buffer
-// included.
+// Option 8 takes its answers, the playlist's included, in one step where a script has them
+// all at hand already, and one by one where each comes in a read of its own: the same bytes
+// either way, whatever the answers, a playlist that is not there, an end of input among them
+// and a line longer than the console's buffer included.
 TEST(ConsoleTest, AnAddCommandReadsTheSameInOneStepAsOneByOne) {
   const std::string kLongTitle(20000, 't');
   const std::string kSessions[] = {
@@ -180,9 +180,11 @@ TEST(ConsoleTest, AnAddCommandReadsTheSameInOneStepAsOneByOne) {
       "8\n0\nOne\nBand\n1 2 3\n8\n0\nOne\nOther\n0 0 1\n0\n",  // a duplicate
       "8\n0\n\nBand\n1\n8\n0\nT\n\n1\n8\n0\nT\nA\nsoon\n0\n",  // empty, empty, no time
       "8\n0\n" + kLongTitle + "\nBand\n0 1 0\n1\n0\n0\n",
-      "8\n0\nNew\nBand\n0 1 0",  // the last answer without its line feed
-      "8\n0\nNew\nBand\n",       // the input ends at the time
-      "8\n0\nNew\n",             // at the artist
+      "8\n0\nNew\nBand\n0 1 0",        // the last answer without its line feed
+      "8\n0\nNew\nBand\n",             // the input ends at the time
+      "8\n0\nNew\n",                   // at the artist
+      "8\n5\n0\nNew\nBand\n1\n0\n",    // a playlist that is not there, then one that is
+      "8\nx\n\n0\nNew\nBand\n1\n0\n",  // no number, twice
   };
   for (const std::string& session : kSessions) {
     SCOPED_TRACE(session.substr(0, 40));

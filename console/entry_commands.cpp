@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/playlist_selection.h"
 #include "console/time_line.h"
 
 void createPlaylist(Playlists& playlists, PlaylistTitles& titles) {
@@ -58,7 +59,8 @@ void addSongToPlaylist(const Playlists& playlists, std::uint32_t index, SongAnsw
   // All three answers are taken before any is judged, even when one was too long to hold:
   // from a script, in one step where they are all at hand already.
   std::string_view given[3];
-  if (answersAtHand(kSongQuestions, given, 3)) {
+  if (answersAtHand(given, 3)) {
+    takeAnswers(kSongQuestions, given, 3);
     addFromAnswers(*playlists[index], given[0], given[1], given[2], false);
     return;
   }
@@ -67,4 +69,16 @@ void addSongToPlaylist(const Playlists& playlists, std::uint32_t index, SongAnsw
   promptReadingOn(kSongQuestions[1], answers.artist, dropped);
   const std::string_view timeTemp = promptReadingOn(kSongQuestions[2], dropped);
   addFromAnswers(*playlists[index], answers.title, answers.artist, timeTemp, dropped);
+}
+
+bool addSongInOneStep(const Playlists& playlists, SelectionListing& listing) {
+  std::string_view given[4];
+  if (!answersAtHand(given, 4)) return false;
+  const std::optional<std::uint32_t> index = playlistNamed(playlists, given[0]);
+  if (!index) return false;  // the question is asked again: the usual way says how
+  const std::string_view questions[] = {listing.text(), kSongQuestions[0], kSongQuestions[1],
+                                        kSongQuestions[2]};
+  takeAnswers(questions, given, 4);
+  addFromAnswers(*playlists[*index], given[1], given[2], given[3], false);
+  return true;
 }

@@ -26,3 +26,8 @@ struct SongAnswers {
 // Title and/or Artist empty."), an unreadable time line ("Error: Invalid time.") and a title
 // the playlist already has ("Error: Duplicate song."). The answers are read into `answers`.
 void addSongToPlaylist(const Playlists& playlists, std::uint32_t index, SongAnswers& answers);
+// The same, its playlist's question (selectPlaylist's, through `listing`) included, in one
+// step where a script has every answer at hand already and the playlist it names is there:
+// the same bytes out as asked one by one, and true. Otherwise false, with nothing read or
+// written.
+bool addSongInOneStep(const Playlists& playlists, SelectionListing& listing);

@@ -74,6 +74,7 @@ bool moveBetweenPlaylists(Session& session) {
 }
 
 bool addToPlaylist(Session& session) {
+  if (addSongInOneStep(session.playlists, session.listing)) return true;
   const std::optional<std::uint32_t> index = selectPlaylist(session.playlists, session.listing);
   if (!index) return false;
   addSongToPlaylist(session.playlists, *index, session.songAnswers);

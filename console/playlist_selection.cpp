@@ -21,9 +21,16 @@ std::optional<std::uint32_t> selectPlaylist(const Playlists& playlists, Selectio
       continue;
     }
     if (!tempOption) return std::nullopt;
-    // A line that holds no number is refused rather than taken as 0.
-    const std::uint32_t option = leadingNumber(*tempOption, kNoPosition);
-    if (option < playlists.size()) return option;
+    if (const std::optional<std::uint32_t> option = playlistNamed(playlists, *tempOption)) {
+      return option;
+    }
     question = "Error: Invalid playlist.\nOption: ";
   }
+}
+
+std::optional<std::uint32_t> playlistNamed(const Playlists& playlists, std::string_view answer) {
+  // A line that holds no number is refused rather than taken as 0.
+  const std::uint32_t option = leadingNumber(answer, kNoPosition);
+  if (option < playlists.size()) return option;
+  return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "console/collection_lookups.h"
 #include "model/playlist.h"
@@ -14,3 +15,6 @@
 // choice 0 does.
 // The listing comes from `listing`, which is kept for the collection.
 std::optional<std::uint32_t> selectPlaylist(const Playlists& playlists, SelectionListing& listing);
+
+// The position an answer to the selection's question names, if a playlist is there.
+std::optional<std::uint32_t> playlistNamed(const Playlists& playlists, std::string_view answer);

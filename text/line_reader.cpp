@@ -23,7 +23,7 @@ void LineReader::readFrom(std::streambuf* from, bool finalEnd) {
   ended = false;
 }
 
-bool LineReader::nextLinesAtHand(std::string_view* lines, std::size_t count) {
+bool LineReader::peekLinesAtHand(std::string_view* lines, std::size_t count) const {
   const char* const last = buffer.data() + end;
   const char* start = buffer.data() + begin;
   for (std::size_t i = 0; i < count; ++i) {
@@ -33,7 +33,6 @@ bool LineReader::nextLinesAtHand(std::string_view* lines, std::size_t count) {
     lines[i] = std::string_view(start, static_cast<std::size_t>(feed - start));
     start = feed + 1;
   }
-  begin = static_cast<std::size_t>(start - buffer.data());
   return true;
 }
 

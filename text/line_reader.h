@@ -43,9 +43,12 @@ class LineReader {
   }
 
   // The next `count` lines into `lines`, each valid until the next read, if the buffer holds
-  // the whole of every one: taken as `next` takes them, and true. Otherwise nothing is taken,
-  // and false.
-  bool nextLinesAtHand(std::string_view* lines, std::size_t count);
+  // the whole of every one, and true; otherwise false. Nothing is taken either way.
+  bool peekLinesAtHand(std::string_view* lines, std::size_t count) const;
+  // Takes the lines up to `last` and its line feed, the last of lines peekLinesAtHand gave.
+  void takeThrough(std::string_view last) {
+    begin = static_cast<std::size_t>(last.data() + last.size() + 1 - buffer.data());
+  }
 
   // Drops what is buffered and whatever the source holds ready, and forgets an end of input.
   void dropWaiting();
