@@ -48,7 +48,13 @@ TEST(TimeLineTest, ThreeWholeNumbersCarriedAsTheyCome) {
       {"1 2 3 minutes", "1:2:3"},
       {"1 2 3.5", "1:2:3"},
       {"1 2 3\r", "1:2:3"},
-      {"596523 14 7", "596523:14:7"},  // 2147483647 seconds: the largest total
+      {"596523 14 7", "596523:14:7"},      // 2147483647 seconds: the largest total
+      {"596523 14 8", "invalid"},          // one more
+      {"0 0 999999999", "277777:46:39"},   // nine digits, read in the one pass
+      {"0 0 0999999999", "277777:46:39"},  // ten: the general way
+      {"999999999 0 0", "invalid"},
+      {"1  2   3", "1:2:3"},
+      {"1 2 3 ", "1:2:3"},
       {"-596523 -14 -8", "-596523:-14:-8"},
       {"", "invalid"},
       {"   ", "invalid"},
