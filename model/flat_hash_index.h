@@ -57,8 +57,7 @@ class FlatHashIndex : private KeyOf {
         if (slots[i].hash == hash && keyOf(slots[i].value) == key) return slots[i].value;
       }
     }
-    if ((count + 1) * 4 > slots.size() * 3) {
-      rebuild(slots.empty() ? 8 : slots.size() * 2);
+    if (growForOneMore()) {  // every value has moved: the search ends elsewhere now
       for (i = hash & mask(); slots[i].value != kFree;) i = (i + 1) & mask();
     }
     slots[i] = Slot{hash, make()};
@@ -70,7 +69,7 @@ class FlatHashIndex : private KeyOf {
   void insert(Value value) { insert(value, hashOf(keyOf(value))); }
   // The same, for a value whose key's hashOf is known.
   void insert(Value value, std::uint64_t hash) {
-    if ((count + 1) * 4 > slots.size() * 3) rebuild(slots.empty() ? 8 : slots.size() * 2);
+    growForOneMore();
     place(Slot{hash, value});
     ++count;
   }
@@ -124,6 +123,14 @@ class FlatHashIndex : private KeyOf {
   };
 
   std::size_t mask() const { return slots.size() - 1; }
+
+  // Doubles the slots where one more value would fill them beyond three quarters; true if it
+  // did.
+  bool growForOneMore() {
+    if ((count + 1) * 4 <= slots.size() * 3) return false;
+    rebuild(slots.empty() ? 8 : slots.size() * 2);
+    return true;
+  }
 
   void place(const Slot& slot) {
     std::size_t i = slot.hash & mask();
