@@ -607,29 +607,11 @@ bool tellsAppendOnlyFolders() {
   return told >= 0;
 }
 
-// The call a replacement needs that this build lacks, so that it rewrites in place instead,
-// or "" where it has them all.
-std::string callAReplacementLacks() {
-  PosixFileSystem files;
-  const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  std::string names;
-  std::string lacking;
-  if (files.listAttributes(folder, names) == -ENOSYS) {
-    lacking = "flistxattr";
-  } else if (files.copyFlags(folder, folder) == -ENOSYS) {
-    lacking = "FS_IOC_GETFLAGS";
-  } else if (files.folderIsAppendOnly(folder) == -ENOSYS) {
-    lacking = "the folder's flags";
-  }
-  ::close(folder);
-  return lacking;
-}
-
 // Skips the test, naming the call, where this build replaces no file.
 #define SKIP_WHERE_NO_FILE_IS_REPLACED()                                           \
   do {                                                                             \
-    const std::string lacking = callAReplacementLacks();                           \
-    if (!lacking.empty()) {                                                        \
+    const char* const lacking = callTheBuildLacksToReplace();                      \
+    if (lacking != nullptr) {                                                      \
       GTEST_SKIP() << "this build has no " << lacking << ", and replaces no file"; \
     }                                                                              \
   } while (false)
@@ -650,11 +632,11 @@ TEST_F(ExportTest, EachWayKeepsThePromiseWhateverFails) {
   const Way kWays[] = {Way::kReplace, Way::kRenameRefused,
                        Way::kInPlace, Way::kInPlaceWithoutReservation,
                        Way::kNewFile, Way::kNewFileInAnAppendOnlyFolder};
-  const std::string lacking = callAReplacementLacks();
+  const char* const lacking = callTheBuildLacksToReplace();
   for (const int songs : {30, 8000}) {  // one write, and several buffers' worth
     fill(songs);
     for (const Way way : kWays) {
-      if (oneName(way) && !lacking.empty()) {
+      if (oneName(way) && lacking != nullptr) {
         std::cout << nameOf(way) << ": skipped, this build has no " << lacking << '\n';
         continue;
       }
@@ -799,10 +781,10 @@ TEST_F(ExportTest, EachExportRendersTheCatalogueOnce) {
       {"the rename refused, no reading back", Way::kRenameRefused, true, -1, 2},
       {"no room for a second copy", Way::kReplace, false, 100, 2},
   };
-  const std::string lacking = callAReplacementLacks();
+  const char* const lacking = callTheBuildLacksToReplace();
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    if (c.way != Way::kNewFile && c.way != Way::kInPlace && !lacking.empty()) {
+    if (c.way != Way::kNewFile && c.way != Way::kInPlace && lacking != nullptr) {
       std::cout << c.name << ": skipped, this build has no " << lacking << '\n';
       continue;
     }
@@ -1472,10 +1454,10 @@ TEST_F(ExportTest, EveryWayThatRenamesSyncsTheFolderAfterwards) {
     GTEST_SKIP() << "this build has no FS_IOC_GETFLAGS, and renames no export into place";
   }
   fill(4);
-  const std::string lacking = callAReplacementLacks();
+  const char* const lacking = callTheBuildLacksToReplace();
   for (const Way way : {Way::kReplace, Way::kNewFile}) {
     SCOPED_TRACE(nameOf(way));
-    if (way == Way::kReplace && !lacking.empty()) {
+    if (way == Way::kReplace && lacking != nullptr) {
       std::cout << nameOf(way) << ": skipped, this build has no " << lacking << '\n';
       continue;
     }

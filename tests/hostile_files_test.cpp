@@ -336,7 +336,7 @@ TEST_F(HostileFiles, ASignalMidExportLeavesTheOldFileWholeAndNothingBehind) {
   for (const bool inPlace : {false, true}) {
     for (const int signal : {SIGINT, SIGHUP, SIGTERM, SIGQUIT}) {
       SCOPED_TRACE(std::string(inPlace ? "in place, " : "replacing, ") + strsignal(signal));
-      if (const char* lacking = callTheProgramLacksToReplace(); !inPlace && lacking != nullptr) {
+      if (const char* lacking = callTheBuildLacksToReplace(); !inPlace && lacking != nullptr) {
         std::cout << "replacing: skipped, the program's build has no " << lacking << '\n';
         break;
       }

@@ -190,7 +190,7 @@ std::string accessControlList(const std::vector<AclEntry>& entries) {
   return acl;
 }
 
-const char* callTheProgramLacksToReplace() {
+const char* callTheBuildLacksToReplace() {
 #if !CATALOGUE_HAVE_LINUX_XATTR
   return "flistxattr";
 #elif !CATALOGUE_HAVE_FILE_FLAGS

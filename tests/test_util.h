@@ -48,11 +48,11 @@ const char* emulator();
 // emulated preset sets, else 1. Every time limit of the tests is stretched by it.
 int timeFactor();
 
-// What the program's build goes without, of the system's calls beyond POSIX that a test of
-// it may need (the POSIX-only build goes without all of them). The call that replacing a file
-// needs (flistxattr, or FS_IOC_GETFLAGS for its flags), or null where the build has them:
-// without it an existing file is rewritten in place instead.
-const char* callTheProgramLacksToReplace();
+// What the build goes without, the program's and the tests' alike, of the system's calls beyond
+// POSIX that a test may need (the POSIX-only build goes without all of them). The call that
+// replacing a file needs (flistxattr, or FS_IOC_GETFLAGS for its flags and its folder's), or
+// null where the build has them: without it an existing file is rewritten in place instead.
+const char* callTheBuildLacksToReplace();
 // Whether its export's lock is flock(2)'s, which a test may hold against it; fcntl(2)'s, its
 // stand-in, is let go by the test's first close of any descriptor of the file.
 bool programLocksWithFlock();
