@@ -1,12 +1,5 @@
-# Debian's cross compiler for 64-bit IBM Z (s390x), a big-endian machine. Its programs run
-# under qemu's user-mode emulator, finding the port's libraries through QEMU_LD_PREFIX.
-set(CMAKE_SYSTEM_NAME Linux)
+# 64-bit IBM Z (s390x), a big-endian machine.
 set(CMAKE_SYSTEM_PROCESSOR s390x)
-set(CMAKE_C_COMPILER s390x-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER s390x-linux-gnu-g++)
-set(CMAKE_FIND_ROOT_PATH /usr/s390x-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-s390x-static -L /usr/s390x-linux-gnu)
+set(CATALOGUE_CROSS_TRIPLET s390x-linux-gnu)
+set(CATALOGUE_CROSS_EMULATOR qemu-s390x-static)
+include(${CMAKE_CURRENT_LIST_DIR}/debian_cross.cmake)
