@@ -45,12 +45,12 @@ class FlatHashIndex : private KeyOf {
     if (!slots.empty()) __builtin_prefetch(&slots[hash & mask()]);
   }
 
-  // Looks for `key`, whose hashOf is `hash`, and where it is missing puts the value `make()`
+  // Looks for `key`, whose hashOf is `hash`, and where it is missing puts the value `newValue()`
   // returns in the slot where the search ended: one probe for both, unless the index must grow
   // first. Returns the value found, or kFree once the new one is in. A key that is there takes
-  // no room; should growing or `make` throw, every value is where it was.
-  template <typename Make>
-  Value findOrPut(std::string_view key, std::uint64_t hash, Make make) {
+  // no room; should growing or `newValue` throw, every value is where it was.
+  template <typename NewValue>
+  Value findOrPut(std::string_view key, std::uint64_t hash, NewValue newValue) {
     std::size_t i = hash & mask();
     if (!slots.empty()) {
       for (; slots[i].value != kFree; i = (i + 1) & mask()) {
@@ -60,7 +60,7 @@ class FlatHashIndex : private KeyOf {
     if (growForOneMore()) {  // every value has moved: the search ends elsewhere now
       for (i = hash & mask(); slots[i].value != kFree;) i = (i + 1) & mask();
     }
-    slots[i] = Slot{hash, make()};
+    slots[i] = Slot{hash, newValue()};
     ++count;
     return kFree;
   }
