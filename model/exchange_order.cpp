@@ -66,8 +66,7 @@
 
 namespace {
 
-// Counts marked positions: how many lie below a position, and where the k-th one lies, in
-// O(log n) each.
+// Marks positions, and finds where the k-th marked one lies, in O(log n) each.
 class FenwickTree {
  public:
   explicit FenwickTree(std::uint32_t size = 0) : tree(size + 1, 0) {}
@@ -80,12 +79,6 @@ class FenwickTree {
 
   void add(std::uint32_t position, std::int32_t delta) {
     for (std::uint32_t i = position + 1; i < tree.size(); i += i & (0 - i)) tree[i] += delta;
-  }
-  // The number of marks at positions below `end`.
-  std::int32_t countBelow(std::uint32_t end) const {
-    std::int32_t sum = 0;
-    for (std::uint32_t i = end; i > 0; i -= i & (0 - i)) sum += tree[i];
-    return sum;
   }
   // The smallest position whose prefix of marks, itself included, exceeds `rank`.
   std::uint32_t findByRank(std::int32_t rank) const {
@@ -103,6 +96,43 @@ class FenwickTree {
 
  private:
   std::vector<std::int32_t> tree;
+};
+
+// Counts songs by their key's rank, and how many counted so far rank below a given one, in
+// O(log n) each. One tree over all ranks reaches a line of memory of its own at most of its
+// levels; here a tree over blocks of 64 ranks is small enough to stay in the nearest cache,
+// and each block's own tree of 64 counts is a fetch or two.
+class RankTally {
+ public:
+  explicit RankTally(std::uint32_t ranks)
+      : blocks((ranks >> kBlockBits) + 1, 0), withinBlocks(blocks.size() << kBlockBits, 0) {}
+
+  void count(std::uint32_t rank) {
+    add(blocks.data(), static_cast<std::uint32_t>(blocks.size()), rank >> kBlockBits);
+    add(withinBlocks.data() + (rank & ~kInBlock), kInBlock + 1, rank & kInBlock);
+  }
+  // How many counted songs rank below `rank`.
+  std::uint32_t below(std::uint32_t rank) const {
+    return sumBelow(blocks.data(), rank >> kBlockBits) +
+           sumBelow(withinBlocks.data() + (rank & ~kInBlock), rank & kInBlock);
+  }
+
+ private:
+  static constexpr std::uint32_t kBlockBits = 6;
+  static constexpr std::uint32_t kInBlock = (1U << kBlockBits) - 1;
+
+  // A tree of `size` counts in tree[0 .. size), tree[i - 1] covering the usual range of i.
+  static void add(std::uint32_t* tree, std::uint32_t size, std::uint32_t position) {
+    for (std::uint32_t i = position + 1; i <= size; i += i & (0 - i)) ++tree[i - 1];
+  }
+  static std::uint32_t sumBelow(const std::uint32_t* tree, std::uint32_t end) {
+    std::uint32_t sum = 0;
+    for (std::uint32_t i = end; i > 0; i -= i & (0 - i)) sum += tree[i - 1];
+    return sum;
+  }
+
+  std::vector<std::uint32_t> blocks;
+  std::vector<std::uint32_t> withinBlocks;
 };
 
 // The positions of each distinct key, keys ascending, positions ascending within a key.
@@ -286,10 +316,10 @@ std::vector<std::uint32_t> exchangeSortOrder(const std::vector<std::string_view>
   // One sweep over the positions counts, for each, the smaller keys' songs before it; the
   // difference between two positions of one key is the run of smaller songs between them.
   std::vector<std::uint32_t> smallerBefore(songCount);
-  FenwickTree seen(groupCount);
+  RankTally seen(groupCount);
   for (std::uint32_t p = 0; p < songCount; ++p) {
-    smallerBefore[p] = static_cast<std::uint32_t>(seen.countBelow(groups.rankOf[p]));
-    seen.add(groups.rankOf[p], 1);
+    smallerBefore[p] = seen.below(groups.rankOf[p]);
+    seen.count(groups.rankOf[p]);
   }
 
   std::vector<std::uint32_t> order;
