@@ -61,6 +61,9 @@ std::array<std::uint32_t, 256> startsOf(const Tally& tally, int digit) {
   return next;
 }
 
+// The fewest keys that splitByTwoHighestBytes takes.
+constexpr std::size_t kSplitByTwoBytes = std::size_t{1} << 16;
+
 // A small part: a comparison sort.
 void sortByComparing(TitleKey* keys, std::size_t count) {
   std::sort(keys, keys + count,
@@ -111,14 +114,62 @@ void sortByPasses(TitleKey* keys, TitleKey* spare, std::size_t count, const Tall
   }
 }
 
+// The highest byte in which some of the keys differ, or -1 where they are alike in all 16.
+int highestDifferingByte(const TitleKey* keys, std::size_t count) {
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+  for (const TitleKey* key = keys; key != keys + count; ++key) {
+    high |= key->prefix.high ^ keys->prefix.high;
+    low |= key->prefix.low ^ keys->prefix.low;
+  }
+  if (high != 0) return 8 + (63 - __builtin_clzll(high)) / 8;
+  if (low != 0) return (63 - __builtin_clzll(low)) / 8;
+  return -1;
+}
+
+// Bytes `top` and `top - 1` of a key as one number, the higher byte first.
+unsigned twoBytesOf(const TitleKey& key, int top) {
+  return byteOf(key, top) << 8 | byteOf(key, top - 1);
+}
+
+// Keys that differ in byte `top` (at least 1) and in none above it: split by bytes `top` and
+// `top - 1` at once, each part then ordered in its lower bytes alone. In a large playlist the
+// parts are small enough to sort where the processor keeps them close, so no pass of the whole
+// playlist goes over the bytes its titles share.
+void splitByTwoHighestBytes(TitleKey* keys, TitleKey* spare, std::size_t count, int top) {
+  std::vector<std::uint32_t> sizes(1U << 16, 0);
+  for (const TitleKey* key = keys; key != keys + count; ++key) ++sizes[twoBytesOf(*key, top)];
+  std::vector<std::uint32_t> next(sizes.size());
+  std::uint32_t start = 0;
+  for (std::size_t value = 0; value < sizes.size(); ++value) {
+    next[value] = start;
+    start += sizes[value];
+  }
+  for (const TitleKey* key = keys; key != keys + count; ++key) {
+    spare[next[twoBytesOf(*key, top)]++] = *key;
+  }
+  std::copy(spare, spare + count, keys);
+  start = 0;
+  for (const std::uint32_t size : sizes) {
+    if (size > 1) sortTitleRange(keys + start, spare + start, size, top - 1);
+    start += size;
+  }
+}
+
 // Orders `count` keys from `keys` as titleBefore does, where they may differ only in their
 // lowest `digits` bytes; `spare` is room for as many. Titles in one playlist often begin alike
 // ("Track 0012 of the ..."), so a radix sort by passes costs only as many passes as there are
 // bytes in which the keys differ. Where they differ in too many for that to pay, they are
 // split by the highest such byte instead (a few odd titles then cost one split, not a pass for
-// every byte they differ in); a small part goes to a comparison sort.
+// every byte they differ in); a small part goes to a comparison sort, and a large playlist is
+// split by two bytes first.
 void sortTitleRange(TitleKey* keys, TitleKey* spare, std::size_t count, int digits) {
   if (count < 4096) return sortByComparing(keys, count);
+  // Large enough that the parts of a split by two bytes repay counting 65,536 of them.
+  if (count >= kSplitByTwoBytes) {
+    const int top = highestDifferingByte(keys, count);
+    if (top >= 1) return splitByTwoHighestBytes(keys, spare, count, top);
+  }
   const Tally tally = tallyOf(keys, count, digits);
   std::vector<int> passes;  // the bytes in which some keys differ, lowest first
   for (int digit = 0; digit < digits; ++digit) {

@@ -94,6 +94,24 @@ TEST(PlaylistSortTest, LargePlaylistsAscendAsAPlainSortOfTheirTitles) {
        [&](std::size_t) { return randomBytes(9, kDigits); }},
       {"at the size for passes", 4096, [&](std::size_t) { return randomBytes(9, kDigits); }},
       {"just over it", 4097, [&](std::size_t) { return randomBytes(9, kDigits); }},
+      // Large enough to be split by two bytes at once before anything else.
+      {"numbered, split by two bytes first", 70000,
+       [](std::size_t i) {
+         return "Track " + std::to_string(1000000 + i * 7919 % 70000) + " of the library";
+       }},
+      {"two bytes that straddle the two numbers", 70000,
+       [&](std::size_t) {
+         return "Seven b" + randomBytes(2, kBytes + kDigits) + randomBytes(6, kDigits);
+       }},
+      // Parts of thousands, each then ordered in the bytes below the split's.
+      {"split by two bytes into four parts", 70000,
+       [&](std::size_t) { return randomBytes(2, "xy") + randomBytes(8, kDigits); }},
+      {"alike in 15 bytes, then split by the last alone", 70000,
+       [&](std::size_t) {
+         return "0123456789abcde" + randomBytes(1, kBytes) + randomBytes(6, kDigits);
+       }},
+      {"different throughout, split by two bytes", 70000,
+       [&](std::size_t) { return randomBytes(1 + random() % 24, kBytes + kDigits); }},
       // Split by the first byte, where one part holds exactly two titles, added in reverse.
       {"a part of two titles in reverse", 6000,
        [&](std::size_t i) {
