@@ -26,12 +26,12 @@ class FlatHashIndex : private KeyOf {
 
   // What find hashes a key to; worked out once, it serves for finding the key in many indexes.
   // Keyed, so that keys cannot be chosen to collide (model/keyed_hash.h).
-  static std::uint64_t hashOf(std::string_view key) { return keyedHash(key); }
+  static KeyHash hashOf(std::string_view key) { return static_cast<KeyHash>(keyedHash(key)); }
 
   // The value with exactly this key (byte for byte), or kFree.
   Value find(std::string_view key) const { return find(key, hashOf(key)); }
   // The same, for a key whose hashOf is known.
-  Value find(std::string_view key, std::uint64_t hash) const {
+  Value find(std::string_view key, KeyHash hash) const {
     if (slots.empty()) return kFree;
     for (std::size_t i = hash & mask(); slots[i].value != kFree; i = (i + 1) & mask()) {
       if (slots[i].hash == hash && keyOf(slots[i].value) == key) return slots[i].value;
@@ -41,7 +41,7 @@ class FlatHashIndex : private KeyOf {
 
   // Asks the processor to start fetching the slot where a key of this hash would be found or
   // put, for a caller that goes through many keys in an order of its own.
-  void prefetch(std::uint64_t hash) const {
+  void prefetch(KeyHash hash) const {
     if (!slots.empty()) __builtin_prefetch(&slots[hash & mask()]);
   }
 
@@ -50,7 +50,7 @@ class FlatHashIndex : private KeyOf {
   // first. Returns the value found, or kFree once the new one is in. A key that is there takes
   // no room; should growing or `newValue` throw, every value is where it was.
   template <typename NewValue>
-  Value findOrPut(std::string_view key, std::uint64_t hash, NewValue newValue) {
+  Value findOrPut(std::string_view key, KeyHash hash, NewValue newValue) {
     std::size_t i = hash & mask();
     if (!slots.empty()) {
       for (; slots[i].value != kFree; i = (i + 1) & mask()) {
@@ -68,7 +68,7 @@ class FlatHashIndex : private KeyOf {
   // Adds `value`, whose key must not be in the index yet.
   void insert(Value value) { insert(value, hashOf(keyOf(value))); }
   // The same, for a value whose key's hashOf is known.
-  void insert(Value value, std::uint64_t hash) {
+  void insert(Value value, KeyHash hash) {
     growForOneMore();
     place(Slot{hash, value});
     ++count;
@@ -77,7 +77,7 @@ class FlatHashIndex : private KeyOf {
   // Takes out the value with this key and returns it, or returns kFree if there is none.
   Value take(std::string_view key) {
     if (slots.empty()) return kFree;
-    const std::uint64_t hash = hashOf(key);
+    const KeyHash hash = hashOf(key);
     std::size_t hole = hash & mask();
     while (slots[hole].value != kFree &&
            !(slots[hole].hash == hash && keyOf(slots[hole].value) == key)) {
@@ -118,7 +118,7 @@ class FlatHashIndex : private KeyOf {
 
  private:
   struct Slot {
-    std::uint64_t hash = 0;
+    KeyHash hash = 0;
     Value value = kFree;
   };
 

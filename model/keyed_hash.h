@@ -11,5 +11,10 @@
 // tables; `sipHash` takes the rounds and the key, for checking against published values.
 std::uint64_t keyedHash(std::string_view text);
 
+// What the indexes keep of a key's keyed hash: its low 32 bits, so that a slot of a 32-bit
+// value takes 8 bytes and a song's node keeps its title's in 4. Without the key, 32 of its
+// bits are as hard to foresee as all 64.
+using KeyHash = std::uint32_t;
+
 template <int kWordRounds, int kFinalRounds>
 std::uint64_t sipHash(std::uint64_t key0, std::uint64_t key1, std::string_view text);

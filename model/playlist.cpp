@@ -38,7 +38,7 @@ bool Playlist::addSong(std::string_view songTitle, std::string_view artist, Time
 }
 
 bool Playlist::appendIfNew(std::string_view songTitle, std::string_view artist, Time runtime,
-                           std::uint64_t titleHash) {
+                           KeyHash titleHash) {
   SongNode* node = nullptr;
   // The title is looked up and its node put in the index in one probe; the node is made only
   // for a title that is new, and last, so that once it exists nothing can fail.

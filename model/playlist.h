@@ -70,7 +70,7 @@ class Playlist {
   // Appends a song with copies of these texts, whose title hashes to `titleHash`, at the tail;
   // false, changing nothing, if its title is here.
   bool appendIfNew(std::string_view songTitle, std::string_view artist, Time runtime,
-                   std::uint64_t titleHash);
+                   KeyHash titleHash);
   // Makes `sorted`, which holds every node once, the chain's order, laid out in memory in that
   // order if memory allows.
   void arrange(const std::vector<SongNode*>& sorted);

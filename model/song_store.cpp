@@ -80,7 +80,8 @@ SongStore::Held& SongStore::hold() {
 }
 
 SongNode* SongStore::make(std::string_view title, std::string_view artist, Time runtime,
-                          std::uint64_t titleHash) {
+                          KeyHash titleHash) {
+  if (title.size() > kLongestSongText || artist.size() > kLongestSongText) throw std::bad_alloc();
   Held& store = hold();
   const std::size_t bytes = title.size() + artist.size();
   SongNode* const node = store.blocks.take(1, kFirstBlockNodes, kLargestBlockNodes);
@@ -100,7 +101,13 @@ SongNode* SongStore::make(std::string_view title, std::string_view artist, Time 
     text = at;
   }
   UNPOISON(node, sizeof *node);
-  *node = SongNode{text, title.size(), artist.size(), runtime, titleHash, nullptr, nullptr};
+  *node = SongNode{text,
+                   static_cast<std::uint32_t>(title.size()),
+                   static_cast<std::uint32_t>(artist.size()),
+                   runtime,
+                   titleHash,
+                   nullptr,
+                   nullptr};
   ++store.live;
   store.liveText += bytes;
   store.longestNodeText = std::max(store.longestNodeText, bytes);

@@ -25,9 +25,9 @@ class SongStore {
   SongStore& operator=(SongStore&& other) noexcept = default;
 
   // A node holding copies of these texts, with its links unset. Throws std::bad_alloc, leaving
-  // every node as it was, when memory runs out.
-  SongNode* make(std::string_view title, std::string_view artist, Time runtime,
-                 std::uint64_t titleHash);
+  // every node as it was, when memory runs out, or when a text is longer than a node holds
+  // (kLongestSongText).
+  SongNode* make(std::string_view title, std::string_view artist, Time runtime, KeyHash titleHash);
   // Room, in a store that holds nothing yet, for `nodes` nodes holding `textBytes` bytes of text
   // in all and at most `longestNodeText` each (a title and its artist together), so that that
   // many makes allocate nothing. Throws std::bad_alloc, leaving every node as it was, when memory

@@ -1,7 +1,12 @@
+#include "model/song_store.h"
+
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -175,6 +180,38 @@ TEST(SongStoreTest, AnEmptyPlaylistAndOneEmptiedByRemovalsHoldNoNode) {
 
 // A removed song's node stays in its block until the next lay-out; the sanitizer must still
 // see a read of it as the error it is.
+// A node keeps each length in 32 bits: a longer text is refused as memory running out, never
+// cut. The text is zero pages mapped for reading and never touched, so no 4 GiB are needed.
+TEST(SongStoreTest, ATextLongerThanANodeHoldsIsRefusedAsMemoryRunningOut) {
+#if SIZE_MAX <= 0xFFFFFFFFU
+  GTEST_SKIP() << "no text here is longer than a node holds";
+#else
+  const std::size_t tooLong = kLongestSongText + std::size_t{1};
+  void* const pages =
+      ::mmap(nullptr, tooLong, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(MAP_FAILED, pages);
+  const std::string_view huge(static_cast<const char*>(pages), tooLong);
+  const struct {
+    std::string_view title;
+    std::string_view artist;
+  } kCases[] = {{huge, "A"}, {"A", huge}};
+  SongStore store;
+  store.make("Before", "Kept", Time(1), 1);
+  for (const auto& c : kCases) {
+    EXPECT_THROW(store.make(c.title, c.artist, Time(1), 2), std::bad_alloc);
+    EXPECT_EQ(1U, store.liveNodes());
+    EXPECT_EQ(10U, store.liveTextBytes());
+  }
+  Playlist list("Mix");
+  ASSERT_TRUE(list.addSong("Before", "Kept", Time(1)));
+  EXPECT_THROW(list.addSong("A", huge, Time(1)), std::bad_alloc);
+  EXPECT_EQ(1, list.getSongCount());
+  EXPECT_FALSE(list.hasSong("A"));
+  EXPECT_TRUE(list.isConsistent());
+  ::munmap(pages, tooLong);
+#endif
+}
+
 TEST(SongStoreDeathTest, ReadingARemovedSongIsCaughtBySanitizerBuilds) {
 #if defined(CATALOGUE_TEST_ASAN)
   Playlist list("Mix");

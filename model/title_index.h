@@ -21,5 +21,5 @@ struct HashedTitle {
   HashedTitle(const std::string& text) : HashedTitle(std::string_view(text)) {}
   HashedTitle(const char* text) : HashedTitle(std::string_view(text)) {}
   std::string_view text;
-  std::uint64_t hash;
+  KeyHash hash;
 };

@@ -28,8 +28,13 @@ TEST(TitleIndexTest, AgreesWithAMapThroughRandomInsertsAndErases) {
       // The node's title is the map's own key, which stays where it is.
       const std::string& key = held.emplace(title, std::make_unique<SongNode>()).first->first;
       SongNode* const node = held[key].get();
-      *node =
-          SongNode{key.data(), key.size(), 0, Time(1), TitleIndex::hashOf(key), nullptr, nullptr};
+      *node = SongNode{key.data(),
+                       static_cast<std::uint32_t>(key.size()),
+                       0,
+                       Time(1),
+                       TitleIndex::hashOf(key),
+                       nullptr,
+                       nullptr};
       if (step % 2 == 0) {
         index.insert(node);
       } else {
@@ -59,7 +64,7 @@ TEST(TitleIndexTest, AgreesWithAMapThroughRandomInsertsAndErases) {
 // goes into the slot the search ends at, after a growth too; one that cannot be made, where the
 // index must grow to take it and where it need not, leaves every value where it was.
 TEST(TitleIndexTest, FindOrPutTakesTheSlotItsSearchEndsAtAndNothingOnAFailure) {
-  constexpr std::uint64_t kOneHash = 5;
+  constexpr KeyHash kOneHash = 5;
   std::vector<std::string> titles(40);  // three growths
   for (std::size_t i = 0; i < titles.size(); ++i) titles[i] = "t" + std::to_string(i);
   std::vector<SongNode> nodes(titles.size());
@@ -69,7 +74,9 @@ TEST(TitleIndexTest, FindOrPutTakesTheSlotItsSearchEndsAtAndNothingOnAFailure) {
   for (std::size_t i = 0; i < titles.size(); ++i) {
     SCOPED_TRACE(i);
     const std::string& title = titles[i];
-    nodes[i] = SongNode{title.data(), title.size(), 0, Time(1), kOneHash, nullptr, nullptr};
+    nodes[i] = SongNode{
+        title.data(), static_cast<std::uint32_t>(title.size()), 0, Time(1), kOneHash, nullptr,
+        nullptr};
     SongNode* const node = &nodes[i];
     ASSERT_EQ(nullptr, grown.findOrPut(title, kOneHash, [node] { return node; }));
     EXPECT_THROW(afterFails.findOrPut(title, kOneHash, failing), std::bad_alloc);
