@@ -66,6 +66,20 @@
 
 namespace {
 
+// A Fenwick tree of `size` counts in tree[0 .. size): tree[i - 1] holds the sum over the range
+// of positions that ends at i - 1 and is as long as i's lowest set bit.
+template <typename Count>
+void addToTree(Count* tree, std::uint32_t size, std::uint32_t position, Count delta) {
+  for (std::uint32_t i = position + 1; i <= size; i += i & (0 - i)) tree[i - 1] += delta;
+}
+// The sum of the counts at positions below `end`.
+template <typename Count>
+Count sumBelowInTree(const Count* tree, std::uint32_t end) {
+  Count sum = 0;
+  for (std::uint32_t i = end; i > 0; i -= i & (0 - i)) sum += tree[i - 1];
+  return sum;
+}
+
 // Marks positions, and finds where the k-th marked one lies, in O(log n) each.
 class FenwickTree {
  public:
@@ -78,7 +92,8 @@ class FenwickTree {
   }
 
   void add(std::uint32_t position, std::int32_t delta) {
-    for (std::uint32_t i = position + 1; i < tree.size(); i += i & (0 - i)) tree[i] += delta;
+    // tree[0] is never read: the tree proper starts after it.
+    addToTree(tree.data() + 1, static_cast<std::uint32_t>(tree.size() - 1), position, delta);
   }
   // The smallest position whose prefix of marks, itself included, exceeds `rank`.
   std::uint32_t findByRank(std::int32_t rank) const {
@@ -108,28 +123,18 @@ class RankTally {
       : blocks((ranks >> kBlockBits) + 1, 0), withinBlocks(blocks.size() << kBlockBits, 0) {}
 
   void count(std::uint32_t rank) {
-    add(blocks.data(), static_cast<std::uint32_t>(blocks.size()), rank >> kBlockBits);
-    add(withinBlocks.data() + (rank & ~kInBlock), kInBlock + 1, rank & kInBlock);
+    addToTree(blocks.data(), static_cast<std::uint32_t>(blocks.size()), rank >> kBlockBits, 1U);
+    addToTree(withinBlocks.data() + (rank & ~kInBlock), kInBlock + 1, rank & kInBlock, 1U);
   }
   // How many counted songs rank below `rank`.
   std::uint32_t below(std::uint32_t rank) const {
-    return sumBelow(blocks.data(), rank >> kBlockBits) +
-           sumBelow(withinBlocks.data() + (rank & ~kInBlock), rank & kInBlock);
+    return sumBelowInTree(blocks.data(), rank >> kBlockBits) +
+           sumBelowInTree(withinBlocks.data() + (rank & ~kInBlock), rank & kInBlock);
   }
 
  private:
   static constexpr std::uint32_t kBlockBits = 6;
   static constexpr std::uint32_t kInBlock = (1U << kBlockBits) - 1;
-
-  // A tree of `size` counts in tree[0 .. size), tree[i - 1] covering the usual range of i.
-  static void add(std::uint32_t* tree, std::uint32_t size, std::uint32_t position) {
-    for (std::uint32_t i = position + 1; i <= size; i += i & (0 - i)) ++tree[i - 1];
-  }
-  static std::uint32_t sumBelow(const std::uint32_t* tree, std::uint32_t end) {
-    std::uint32_t sum = 0;
-    for (std::uint32_t i = end; i > 0; i -= i & (0 - i)) sum += tree[i - 1];
-    return sum;
-  }
 
   std::vector<std::uint32_t> blocks;
   std::vector<std::uint32_t> withinBlocks;
