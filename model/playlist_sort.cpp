@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <numeric>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -140,16 +141,12 @@ void splitByTwoHighestBytes(TitleKey* keys, TitleKey* spare, std::size_t count, 
   std::vector<std::uint32_t> sizes(1U << 16, 0);
   for (const TitleKey* key = keys; key != keys + count; ++key) ++sizes[twoBytesOf(*key, top)];
   std::vector<std::uint32_t> next(sizes.size());
-  std::uint32_t start = 0;
-  for (std::size_t value = 0; value < sizes.size(); ++value) {
-    next[value] = start;
-    start += sizes[value];
-  }
+  std::exclusive_scan(sizes.begin(), sizes.end(), next.begin(), std::uint32_t{0});
   for (const TitleKey* key = keys; key != keys + count; ++key) {
     spare[next[twoBytesOf(*key, top)]++] = *key;
   }
   std::copy(spare, spare + count, keys);
-  start = 0;
+  std::uint32_t start = 0;
   for (const std::uint32_t size : sizes) {
     if (size > 1) sortTitleRange(keys + start, spare + start, size, top - 1);
     start += size;
