@@ -28,7 +28,7 @@ Playlist::Playlist(std::string title) : title(std::move(title)) {}
 Playlist::~Playlist() = default;
 
 bool Playlist::hasSong(const HashedTitle& wanted) const {
-  return index.find(wanted.text, wanted.hash) != nullptr;
+  return index.find(wanted.text, wanted.hash) != kNoPosition;
 }
 
 bool Playlist::addSong(std::string_view songTitle, std::string_view artist, Time runtime) {
@@ -42,8 +42,11 @@ bool Playlist::appendIfNew(std::string_view songTitle, std::string_view artist, 
   SongNode* node = nullptr;
   // The title is looked up and its node put in the index in one probe; the node is made only
   // for a title that is new, and last, so that once it exists nothing can fail.
-  const auto make = [&] { return node = store.make(songTitle, artist, runtime, titleHash); };
-  if (index.findOrPut(songTitle, titleHash, make) != nullptr) return false;
+  const auto make = [&] {
+    node = store.make(songTitle, artist, runtime, titleHash);
+    return store.lastNumber();
+  };
+  if (index.findOrPut(songTitle, titleHash, make) != kNoPosition) return false;
   if (head == nullptr) {
     head = node;
   } else {
@@ -57,8 +60,9 @@ bool Playlist::appendIfNew(std::string_view songTitle, std::string_view artist, 
 }
 
 bool Playlist::removeSong(std::string_view wanted) {
-  SongNode* node = index.take(wanted);
-  if (node == nullptr) return false;
+  const std::uint32_t number = index.take(wanted);
+  if (number == kNoPosition) return false;
+  SongNode* const node = store.numbered(number);
   (node->prev != nullptr ? node->prev->next : head) = node->next;
   (node->next != nullptr ? node->next->prev : tail) = node->prev;
   --songCount;
@@ -137,7 +141,7 @@ void Playlist::layOut(const std::vector<SongNode*>& sorted) {
   SongStore laidOut;
   laidOut.reserve(sorted.size(), store.liveTextBytes(), store.longestNodeText());
   // The copies take no memory of their own now, and the index keeps its room: it is filled
-  // again from the stored hashes as the nodes are copied.
+  // again with the copies' numbers, from the stored hashes, as the nodes are copied.
   index.forgetAll();
   constexpr std::size_t kAhead = 8;  // the nodes come in any order: fetch ahead, then texts
   SongNode* first = nullptr;
@@ -152,16 +156,17 @@ void Playlist::layOut(const std::vector<SongNode*>& sorted) {
       const SongNode* old = sorted[i];
       SongNode* const node =
           laidOut.make(old->titleText(), old->artistText(), old->runtime, old->titleHash);
-      index.insert(node, node->titleHash);
+      index.insert(laidOut.lastNumber(), node->titleHash);
       node->prev = previous;
       (previous != nullptr ? previous->next : first) = node;
       previous = node;
     }
   } catch (...) {
     // Only a reservation that fell short could bring this here; the old chain is whole, and
-    // the index is given its nodes back without needing more room.
+    // the index is given its nodes' numbers back without needing more room.
     index.forgetAll();
-    walkChain(head, [this](SongNode* node) { index.insert(node, node->titleHash); });
+    walkChain(head,
+              [this](SongNode* node) { index.insert(store.numberOf(node), node->titleHash); });
     throw;
   }
   head = first;
@@ -186,7 +191,8 @@ bool Playlist::isConsistent() const {
   std::int32_t count = 0;
   std::int64_t seconds = 0;
   for (const SongNode* node = head; node != nullptr; node = node->next) {
-    if (node->prev != previous || index.find(node->titleText()) != node ||
+    const std::uint32_t found = index.find(node->titleText());
+    if (node->prev != previous || found == kNoPosition || store.numbered(found) != node ||
         node->titleHash != TitleIndex::hashOf(node->titleText())) {
       return false;
     }

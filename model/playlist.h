@@ -92,7 +92,7 @@ class Playlist {
   SongNode* head = nullptr;
   SongNode* tail = nullptr;
   // Every node by its song's title; it changes when a node comes, goes or moves.
-  TitleIndex index;
+  TitleIndex index{TitleOfNumber{&store}};
   SongStore store;
 };
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <new>
+#include <type_traits>
 #include <utility>
 
 #include "platform/memory_reuse.h"
@@ -36,7 +39,9 @@ constexpr std::size_t kLargestChunkBytes = std::size_t{256} * 1024;
 // A lay-out takes its room in pieces small enough to come from the allocator's own heap, so
 // that the memory one lay-out frees serves the next (platform/memory_reuse.h), and small
 // enough to fit where a sort's own lists of a few MiB each lay before they were given back.
-constexpr std::size_t kLaidOutBlockNodes = std::size_t{1} << 16;  // 4 MiB of nodes
+constexpr std::size_t kLaidOutBlockNodes = std::size_t{1} << 16;  // 3 MiB of nodes
+// A node's number keeps its place in its block in 16 bits (song_store.h).
+static_assert(kLargestBlockNodes <= (1U << 16) && kLaidOutBlockNodes <= (1U << 16));
 constexpr std::size_t kLaidOutChunkBytes = std::size_t{4} << 20;
 
 }  // namespace
@@ -66,12 +71,30 @@ void SongStore::Pieces<T>::moveOn(std::size_t count, std::size_t first, std::siz
 // its pieces are touched first. Appends write forward anyway and need no such pass.
 template <typename T>
 void SongStore::Pieces<T>::takeAhead(std::size_t size, bool touched) {
+  if constexpr (std::is_same_v<T, SongNode>) {
+    if (pieces.size() >= kNumberedPieces) throw std::bad_alloc();  // no number left for them
+  }
   pieces.reserve(pieces.size() + 1);
   // Plain storage: each item is written whole before it is used.
   auto* const piece = static_cast<T*>(::operator new(size * sizeof(T)));
   if (touched) touchAllPages(piece, size * sizeof(T));
   POISON(piece, size * sizeof(T));
   pieces.push_back(Piece{std::unique_ptr<T, GiveBack>(piece), size});
+}
+
+template <typename T>
+std::uint32_t SongStore::Pieces<T>::numberOf(const T* item) const {
+  const std::less<const T*> before;
+  for (std::size_t piece = 0;; ++piece) {
+    const T* const start = pieces[piece].start.get();
+    if (!before(item, start) && before(item, start + pieces[piece].size)) {
+      return static_cast<std::uint32_t>(piece << 16 | static_cast<std::size_t>(item - start));
+    }
+  }
+}
+
+std::uint32_t SongStore::numberOf(const SongNode* node) const {
+  return held->blocks.numberOf(node);
 }
 
 SongStore::Held& SongStore::hold() {

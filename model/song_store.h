@@ -36,6 +36,15 @@ class SongStore {
   // Takes back a node made here. Never allocates.
   void release(SongNode* node);
 
+  // Every node made here has a number, its own for as long as it lives here, that finds it
+  // again at once: an index of songs keeps 32 bits for a node instead of a pointer. No number
+  // is 0xFFFFFFFF. The number of the node the last make handed out:
+  std::uint32_t lastNumber() const { return held->blocks.numberOfLast(); }
+  SongNode* numbered(std::uint32_t number) const { return held->blocks.numbered(number); }
+  // The number of a node made here, found by a walk over the store's blocks: for a path that
+  // is seldom taken.
+  std::uint32_t numberOf(const SongNode* node) const;
+
   std::size_t liveNodes() const { return held ? held->live : 0; }
   std::size_t holes() const { return held ? held->released : 0; }
   std::size_t liveTextBytes() const { return held ? held->liveText : 0; }
@@ -61,6 +70,18 @@ class SongStore {
     // once before any is used (song_store.cpp says why).
     void takeAhead(std::size_t size, bool touched);
 
+    // An item's number: its piece's place among the pieces in the high 16 bits, its own place
+    // in the piece in the low 16. Numbered items come one at a time, in pieces of at most
+    // 2^16, and at most kNumberedPieces of them.
+    T* numbered(std::uint32_t number) const {
+      return pieces[number >> 16].start.get() + (number & 0xFFFFU);
+    }
+    std::uint32_t numberOfLast() const {
+      const auto place = static_cast<std::uint32_t>(next - 1 - pieces[current].start.get());
+      return static_cast<std::uint32_t>(current) << 16 | place;
+    }
+    std::uint32_t numberOf(const T* item) const;
+
    private:
     void moveOn(std::size_t count, std::size_t first, std::size_t largest);
 
@@ -76,6 +97,9 @@ class SongStore {
     T* next = nullptr;        // its free part
     T* end = nullptr;
   };
+
+  // Below 2^16, so that no number is 0xFFFFFFFF: 0xFFFE pieces of 4,096 nodes hold 268 million.
+  static constexpr std::size_t kNumberedPieces = 0xFFFF;
 
   struct Held {
     Pieces<SongNode> blocks;

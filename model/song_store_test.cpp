@@ -180,6 +180,35 @@ TEST(SongStoreTest, AnEmptyPlaylistAndOneEmptiedByRemovalsHoldNoNode) {
 
 // A removed song's node stays in its block until the next lay-out; the sanitizer must still
 // see a read of it as the error it is.
+// A node's number finds it again, across blocks of appended nodes and across the 16 bits that
+// hold a node's place in its block: a lay-out's block of 65,536 nodes, and the one after it.
+TEST(SongStoreTest, EveryNodeIsFoundAgainByItsNumber) {
+  constexpr std::size_t kLaidOut = (std::size_t{1} << 16) + 1;
+  for (const bool laidOut : {false, true}) {
+    SCOPED_TRACE(laidOut);
+    SongStore store;
+    if (laidOut) store.reserve(kLaidOut, 6 * kLaidOut, 6);
+    std::vector<SongNode*> nodes;
+    std::vector<std::uint32_t> numbers;
+    for (std::size_t i = 0; i < kLaidOut + 100; ++i) {
+      nodes.push_back(store.make(std::to_string(i), "", Time(1), 0));
+      numbers.push_back(store.lastNumber());
+    }
+    if (laidOut) {
+      EXPECT_EQ(0xFFFFU, numbers[kLaidOut - 2]);
+      EXPECT_EQ(0x10000U, numbers[kLaidOut - 1]);
+    }
+    std::vector<std::uint32_t> sorted = numbers;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted.end(), std::adjacent_find(sorted.begin(), sorted.end()));
+    EXPECT_NE(0xFFFFFFFFU, sorted.back());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      ASSERT_EQ(nodes[i], store.numbered(numbers[i])) << i;
+      ASSERT_EQ(numbers[i], store.numberOf(nodes[i])) << i;
+    }
+  }
+}
+
 // A node keeps each length in 32 bits: a longer text is refused as memory running out, never
 // cut. The text is zero pages mapped for reading and never touched, so no 4 GiB are needed.
 TEST(SongStoreTest, ATextLongerThanANodeHoldsIsRefusedAsMemoryRunningOut) {

@@ -6,13 +6,19 @@
 
 #include "model/flat_hash_index.h"
 #include "model/song_node.h"
+#include "model/song_store.h"
 
-struct TitleOfNode {
-  std::string_view operator()(const SongNode* node) const { return node->titleText(); }
+// The title of the node with this number in `store`.
+struct TitleOfNumber {
+  const SongStore* store = nullptr;
+  std::string_view operator()(std::uint32_t number) const {
+    return store->numbered(number)->titleText();
+  }
 };
 
-// A playlist's nodes by their songs' titles; the titles are read from the nodes themselves.
-using TitleIndex = FlatHashIndex<SongNode*, TitleOfNode, nullptr>;
+// A playlist's nodes, by their numbers in its store (model/song_store.h), found by their songs'
+// titles; the titles are read from the nodes themselves. A slot takes 8 bytes.
+using TitleIndex = FlatHashIndex<std::uint32_t, TitleOfNumber, kNoPosition>;
 
 // A title with its hash, worked out once: made from any text where a title is asked for, or
 // made once and looked up in many playlists. It views the text, which must outlive it.

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <memory>
 #include <new>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "model/song_store.h"
 
 namespace {
 
@@ -18,45 +19,46 @@ namespace {
 // lost entry after an erase shows.
 TEST(TitleIndexTest, AgreesWithAMapThroughRandomInsertsAndErases) {
   std::mt19937 random(7);
-  TitleIndex index;
-  std::map<std::string, std::unique_ptr<SongNode>> held;
-  EXPECT_EQ(nullptr, index.find("anything"));
+  SongStore store;
+  TitleIndex index(TitleOfNumber{&store});
+  std::map<std::string, std::uint32_t> held;  // each title's node, by its number
+  EXPECT_EQ(kNoPosition, index.find("anything"));
   for (int step = 0; step < 20000; ++step) {
     const std::string title = "t" + std::to_string(random() % 700);
     const auto found = held.find(title);
     if (found == held.end()) {
-      // The node's title is the map's own key, which stays where it is.
-      const std::string& key = held.emplace(title, std::make_unique<SongNode>()).first->first;
-      SongNode* const node = held[key].get();
-      *node = SongNode{key.data(),
-                       static_cast<std::uint32_t>(key.size()),
-                       0,
-                       Time(1),
-                       TitleIndex::hashOf(key),
-                       nullptr,
-                       nullptr};
+      const KeyHash hash = TitleIndex::hashOf(title);
+      store.make(title, "", Time(1), hash);
+      const std::uint32_t number = store.lastNumber();
+      held.emplace(title, number);
       if (step % 2 == 0) {
-        index.insert(node);
+        index.insert(number);
       } else {
-        ASSERT_EQ(nullptr, index.findOrPut(key, node->titleHash, [node] { return node; }));
+        ASSERT_EQ(kNoPosition, index.findOrPut(title, hash, [number] { return number; }));
       }
     } else if (step % 3 == 0) {
-      const auto unwanted = []() -> SongNode* { throw std::logic_error("made for a title there"); };
-      EXPECT_EQ(found->second.get(), index.findOrPut(title, TitleIndex::hashOf(title), unwanted));
+      const auto unwanted = []() -> std::uint32_t {
+        throw std::logic_error("made for a title there");
+      };
+      EXPECT_EQ(found->second, index.findOrPut(title, TitleIndex::hashOf(title), unwanted));
     } else {
-      EXPECT_EQ(found->second.get(), index.take(title));
+      EXPECT_EQ(found->second, index.take(title));
+      store.release(store.numbered(found->second));
       held.erase(found);
     }
     ASSERT_EQ(held.size(), index.size());
     for (int probe = 0; probe < 5; ++probe) {
       const std::string other = "t" + std::to_string(random() % 700);
       const auto expected = held.find(other);
-      ASSERT_EQ(expected == held.end() ? nullptr : expected->second.get(), index.find(other))
+      ASSERT_EQ(expected == held.end() ? kNoPosition : expected->second, index.find(other))
           << "step " << step << ", title " << other;
     }
   }
-  for (const auto& [title, node] : held) EXPECT_EQ(node.get(), index.find(title));
-  EXPECT_EQ(nullptr, index.take("not there"));
+  for (const auto& [title, number] : held) {
+    EXPECT_EQ(number, index.find(title));
+    EXPECT_EQ(title, store.numbered(number)->titleText());
+  }
+  EXPECT_EQ(kNoPosition, index.take("not there"));
   EXPECT_EQ(held.size(), index.size());
 }
 
@@ -67,25 +69,24 @@ TEST(TitleIndexTest, FindOrPutTakesTheSlotItsSearchEndsAtAndNothingOnAFailure) {
   constexpr KeyHash kOneHash = 5;
   std::vector<std::string> titles(40);  // three growths
   for (std::size_t i = 0; i < titles.size(); ++i) titles[i] = "t" + std::to_string(i);
-  std::vector<SongNode> nodes(titles.size());
-  TitleIndex grown;       // each title put in at once
-  TitleIndex afterFails;  // each first failing to be made
-  const auto failing = []() -> SongNode* { throw std::bad_alloc(); };
+  std::vector<std::uint32_t> numbers(titles.size());
+  SongStore store;
+  TitleIndex grown(TitleOfNumber{&store});       // each title put in at once
+  TitleIndex afterFails(TitleOfNumber{&store});  // each first failing to be made
+  const auto failing = []() -> std::uint32_t { throw std::bad_alloc(); };
   for (std::size_t i = 0; i < titles.size(); ++i) {
     SCOPED_TRACE(i);
     const std::string& title = titles[i];
-    nodes[i] = SongNode{
-        title.data(), static_cast<std::uint32_t>(title.size()), 0, Time(1), kOneHash, nullptr,
-        nullptr};
-    SongNode* const node = &nodes[i];
-    ASSERT_EQ(nullptr, grown.findOrPut(title, kOneHash, [node] { return node; }));
+    store.make(title, "", Time(1), kOneHash);
+    const std::uint32_t number = numbers[i] = store.lastNumber();
+    ASSERT_EQ(kNoPosition, grown.findOrPut(title, kOneHash, [number] { return number; }));
     EXPECT_THROW(afterFails.findOrPut(title, kOneHash, failing), std::bad_alloc);
     EXPECT_EQ(i, afterFails.size());
-    EXPECT_EQ(nullptr, afterFails.find(title, kOneHash));
-    ASSERT_EQ(nullptr, afterFails.findOrPut(title, kOneHash, [node] { return node; }));
+    EXPECT_EQ(kNoPosition, afterFails.find(title, kOneHash));
+    ASSERT_EQ(kNoPosition, afterFails.findOrPut(title, kOneHash, [number] { return number; }));
     for (std::size_t j = 0; j <= i; ++j) {
-      ASSERT_EQ(&nodes[j], grown.find(titles[j], kOneHash)) << j;
-      ASSERT_EQ(&nodes[j], afterFails.find(titles[j], kOneHash)) << j;
+      ASSERT_EQ(numbers[j], grown.find(titles[j], kOneHash)) << j;
+      ASSERT_EQ(numbers[j], afterFails.find(titles[j], kOneHash)) << j;
     }
   }
 }
