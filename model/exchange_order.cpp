@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <numeric>
-#include <string>
+#include <utility>
 
 #include "model/flat_hash_index.h"
-#include "model/text_prefix.h"
+#include "model/key_ranks.h"
 
 // Why the order below is the exchange sort's.
 //
@@ -147,51 +147,15 @@ struct KeyGroups {
   std::vector<std::uint32_t> rankOf;  // the group of each position
 };
 
-struct GroupKeyOf {
-  const std::vector<std::string>* keys = nullptr;
-  std::string_view operator()(std::uint32_t group) const { return (*keys)[group]; }
-};
-
 KeyGroups groupByKey(const std::vector<std::string_view>& keys) {
   const auto songCount = static_cast<std::uint32_t>(keys.size());
-  // Each distinct key is copied once, so that telling keys apart reads a short local list
-  // rather than wherever the key's first song sits.
-  std::vector<std::string> groupKeys;
-  FlatHashIndex<std::uint32_t, GroupKeyOf, kNoPosition> groupOfKey(GroupKeyOf{&groupKeys});
-  std::vector<std::uint32_t> groupOfPosition(songCount);
-  for (std::uint32_t p = 0; p < songCount; ++p) {
-    std::uint32_t group = groupOfKey.find(keys[p]);
-    if (group == kNoPosition) {
-      group = static_cast<std::uint32_t>(groupKeys.size());
-      groupKeys.emplace_back(keys[p]);
-      groupOfKey.insert(group);
-    }
-    groupOfPosition[p] = group;
-  }
-  // The keys are ranked by their first 16 bytes, and only a tie in those reads the keys.
-  const auto groupCount = static_cast<std::uint32_t>(groupKeys.size());
-  struct Ranked {
-    TextPrefix prefix;
-    std::uint32_t group;
-  };
-  std::vector<Ranked> byKey(groupCount);
-  for (std::uint32_t g = 0; g < groupCount; ++g) byKey[g] = {textPrefix(groupKeys[g]), g};
-  std::sort(byKey.begin(), byKey.end(), [&](const Ranked& a, const Ranked& b) {
-    if (const int order = comparePrefixes(a.prefix, b.prefix)) return order < 0;
-    return groupKeys[a.group] < groupKeys[b.group];
-  });
-  std::vector<std::uint32_t> rank(groupCount);
-  for (std::uint32_t r = 0; r < groupCount; ++r) rank[byKey[r].group] = r;
-
-  // Groups are numbered by rank from here on. A counting sort by rank keeps the positions of
-  // each group ascending.
+  KeyRanks ranks = rankKeys(keys);
+  // Groups are numbered by rank. A counting sort by rank keeps the positions of each group
+  // ascending.
   KeyGroups groups;
-  groups.rankOf.resize(songCount);
-  groups.begin.assign(groupCount + 1, 0);
-  for (std::uint32_t p = 0; p < songCount; ++p) {
-    groups.rankOf[p] = rank[groupOfPosition[p]];
-    ++groups.begin[groups.rankOf[p] + 1];
-  }
+  groups.rankOf = std::move(ranks.rankOf);
+  groups.begin.assign(ranks.distinct + 1, 0);
+  for (std::uint32_t p = 0; p < songCount; ++p) ++groups.begin[groups.rankOf[p] + 1];
   std::partial_sum(groups.begin.begin(), groups.begin.end(), groups.begin.begin());
   std::vector<std::uint32_t> next(groups.begin.begin(), groups.begin.end() - 1);
   groups.positions.resize(songCount);
