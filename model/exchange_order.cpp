@@ -61,8 +61,8 @@
 // of at most k songs with a moving front: an own song goes in just before the front, a run of
 // smaller songs only moves the front on by its length. Inserting at a known place in a list
 // that never loses an entry can be done offline: take the insertions last to first, and each
-// lands in the free slot whose rank among the free slots is its index; a Fenwick tree finds
-// that slot. The steps after m then read the ring from its front.
+// lands in the free slot whose rank among the free slots is its index; a Fenwick tree over
+// the free slots finds that slot. The steps after m then read the ring from its front.
 
 namespace {
 
@@ -80,37 +80,73 @@ Count sumBelowInTree(const Count* tree, std::uint32_t end) {
   return sum;
 }
 
-// Marks positions, and finds where the k-th marked one lies, in O(log n) each.
-class FenwickTree {
+// The place, 0 to 7, of each byte value's n-th set bit (n from 0), and how many bits it sets.
+struct BitsOfBytes {
+  std::uint8_t count[256];
+  std::uint8_t place[256][8];
+};
+constexpr BitsOfBytes bitsOfBytes() {
+  BitsOfBytes bits{};
+  for (unsigned value = 0; value < 256; ++value) {
+    for (unsigned bit = 0; bit < 8; ++bit) {
+      if ((value >> bit & 1U) != 0) bits.place[value][bits.count[value]++] = bit;
+    }
+  }
+  return bits;
+}
+constexpr BitsOfBytes kBitsOfBytes = bitsOfBytes();
+
+// The place of the n-th set bit of `word`, which has more than n.
+unsigned nthSetBit(std::uint64_t word, unsigned n) {
+  unsigned base = 0;
+  for (;; word >>= 8, base += 8) {
+    const auto byte = static_cast<unsigned>(word & 0xFFU);
+    if (n < kBitsOfBytes.count[byte]) return base + kBitsOfBytes.place[byte][n];
+    n -= kBitsOfBytes.count[byte];
+  }
+}
+
+// Free slots, and the n-th free one, in O(log n): a bit for each slot, 64 to a word, and a
+// Fenwick tree over the words' counts of free slots. The tree is 64 times smaller than one
+// over the slots, so that finding a slot walks the nearest cache and then reads one word.
+class FreeSlots {
  public:
-  explicit FenwickTree(std::uint32_t size = 0) : tree(size + 1, 0) {}
-
-  // Starts again over `size` positions, every one marked, keeping the storage.
-  void markAll(std::uint32_t size) {
-    tree.resize(size + 1);
-    for (std::uint32_t i = 1; i <= size; ++i) tree[i] = static_cast<std::int32_t>(i & (0 - i));
+  // Starts again over `size` slots, every one free, keeping the storage.
+  void freeAll(std::uint32_t size) {
+    // The last word's bits past `size` are free too: a rank asked for is always below the
+    // free slots there are, so they come after every slot ever found.
+    const std::uint32_t wordCount = (size + 63) / 64;
+    words.assign(wordCount, ~std::uint64_t{0});
+    // Each word's count, then each count added into the node above it: the tree in O(n).
+    counts.assign(wordCount, 64);
+    for (std::uint32_t i = 1; i <= wordCount; ++i) {
+      const std::uint32_t above = i + (i & (0 - i));
+      if (above <= wordCount) counts[above - 1] += counts[i - 1];
+    }
+    topStep = 1;
+    while (topStep * 2 <= wordCount) topStep *= 2;
   }
 
-  void add(std::uint32_t position, std::int32_t delta) {
-    // tree[0] is never read: the tree proper starts after it.
-    addToTree(tree.data() + 1, static_cast<std::uint32_t>(tree.size() - 1), position, delta);
-  }
-  // The smallest position whose prefix of marks, itself included, exceeds `rank`.
-  std::uint32_t findByRank(std::int32_t rank) const {
-    std::size_t position = 0;
-    std::size_t step = 1;
-    while (step * 2 < tree.size()) step *= 2;
-    for (; step > 0; step /= 2) {
-      if (position + step < tree.size() && tree[position + step] <= rank) {
-        position += step;
-        rank -= tree[position];
+  // Takes the free slot with `rank` free slots before it, and gives its place.
+  std::uint32_t take(std::uint32_t rank) {
+    const auto wordCount = static_cast<std::uint32_t>(words.size());
+    std::uint32_t word = 0;  // the words wholly before the slot's
+    for (std::uint32_t step = topStep; step > 0; step /= 2) {
+      if (word + step <= wordCount && counts[word + step - 1] <= rank) {
+        word += step;
+        rank -= counts[word - 1];
       }
     }
-    return static_cast<std::uint32_t>(position);  // one-based `position + 1`, zero-based `position`
+    const unsigned bit = nthSetBit(words[word], rank);
+    words[word] &= ~(std::uint64_t{1} << bit);
+    addToTree(counts.data(), wordCount, word, 0U - 1U);  // one fewer, modulo 2^32
+    return word * 64 + bit;
   }
 
  private:
-  std::vector<std::int32_t> tree;
+  std::vector<std::uint64_t> words;
+  std::vector<std::uint32_t> counts;  // the Fenwick tree of the words' free slots
+  std::uint32_t topStep = 1;          // the largest power of two up to words.size()
 };
 
 // Counts songs by their key's rank, and how many counted so far rank below a given one, in
@@ -246,12 +282,9 @@ class KeyOrderer {
       }
       return;
     }
-    freeSlots.markAll(size);
+    freeSlots.freeAll(size);
     for (std::uint32_t t = size; t-- > 0;) {
-      const std::uint32_t slot =
-          freeSlots.findByRank(static_cast<std::int32_t>(insertions[t].index));
-      queue[slot] = insertions[t].position;
-      freeSlots.add(slot, -1);
+      queue[freeSlots.take(insertions[t].index)] = insertions[t].position;
     }
   }
 
@@ -272,7 +305,7 @@ class KeyOrderer {
   std::vector<LaterSteps> later;
   std::vector<std::uint32_t> queue;
   std::uint64_t front = 0;
-  FenwickTree freeSlots;
+  FreeSlots freeSlots;
 };
 
 }  // namespace

@@ -67,12 +67,22 @@ TEST(ExchangeOrderTest, MatchesTheExchangeSortOnRandomKeys) {
 // Long enough that one key has far more songs than a ring built insertion by insertion holds,
 // so that the tree's way is taken too.
 TEST(ExchangeOrderTest, MatchesTheExchangeSortOnStructuredLayouts) {
-  std::vector<std::vector<std::string>> layouts(4);
+  std::vector<std::vector<std::string>> layouts(7);
+  std::mt19937 random(20261225);
   for (int i = 0; i < 1200; ++i) {
     layouts[0].push_back("k" + std::to_string(1000 - i / 2));  // pairs, descending
     layouts[1].push_back("k" + std::to_string(1000 - i));      // all distinct, descending
     layouts[2].push_back(i % 2 == 0 ? "b" : "a" + std::to_string(i % 7));  // one key interleaved
     layouts[3].push_back("k" + std::to_string(i % 5 == 0 ? 9 : i % 3));    // long runs
+    // Large keys among runs of smaller songs of random lengths, so that the ring's insertions
+    // land anywhere in it.
+    layouts[4].push_back(random() % 3 == 0 ? "m" : "a" + std::to_string(random() % 4));
+    layouts[5].push_back("k" + std::to_string(random() % 2 == 0 ? 5 : random() % 9));
+  }
+  // Long random runs turn the ring by any amount between two insertions.
+  for (int i = 0; i < 300; ++i) {
+    layouts[6].push_back("m");
+    for (std::uint32_t run = random() % 20; run > 0; --run) layouts[6].push_back("a");
   }
   for (const auto& keys : layouts) EXPECT_EQ(exchangeSortByHand(keys), fastOrder(keys));
 }
