@@ -93,7 +93,7 @@ void sortByComparing(Record* records, std::size_t count, TieBefore tieBefore) {
 }
 
 template <typename Record, typename TieBefore>
-void sortRange(Record* records, Record* spare, std::size_t count, int digits, TieBefore tieBefore);
+void sortRange(Record* records, Record* spare, std::size_t count, TieBefore tieBefore);
 
 // Records that differ in too many bytes for a pass over each to pay: split by the highest such
 // byte, `top`, each part then ordered in its lower bytes alone.
@@ -108,7 +108,7 @@ void splitByHighestByte(Record* records, Record* spare, std::size_t count, const
   std::uint32_t start = 0;
   for (std::size_t value = 0; value < 256; ++value) {
     const std::uint32_t size = tally[top][value];
-    if (size > 1) sortRange(records + start, spare + start, size, top, tieBefore);
+    if (size > 1) sortRange(records + start, spare + start, size, tieBefore);
     start += size;
   }
 }
@@ -178,14 +178,14 @@ void splitByTwoHighestBytes(Record* records, Record* spare, std::size_t count, i
   std::copy(spare, spare + count, records);
   std::uint32_t start = 0;
   for (const std::uint32_t size : sizes) {
-    if (size > 1) sortRange(records + start, spare + start, size, top - 1, tieBefore);
+    if (size > 1) sortRange(records + start, spare + start, size, tieBefore);
     start += size;
   }
 }
 
-// Orders `count` records whose prefixes may differ only in their lowest `digits` bytes.
+// Orders `count` records, finding first the bytes in which their prefixes differ.
 template <typename Record, typename TieBefore>
-void sortRange(Record* records, Record* spare, std::size_t count, int digits, TieBefore tieBefore) {
+void sortRange(Record* records, Record* spare, std::size_t count, TieBefore tieBefore) {
   const int top = highestDifferingByte(records, count);
   if (top < 0) return sortTies(records, count, tieBefore);  // alike in all 16 bytes
   if (count < kSortedByComparing) return sortByComparing(records, count, tieBefore);
@@ -193,7 +193,7 @@ void sortRange(Record* records, Record* spare, std::size_t count, int digits, Ti
   if (count >= kSplitByTwoBytes && top >= 1) {
     return splitByTwoHighestBytes(records, spare, count, top, tieBefore);
   }
-  digits = top + 1;
+  const int digits = top + 1;  // no byte above `top` differs
   const Tally tally = tallyOf(records, count, digits);
   std::vector<int> passes;  // the bytes in which some records differ, lowest first
   for (int digit = 0; digit < digits; ++digit) {
@@ -214,5 +214,5 @@ void sortRange(Record* records, Record* spare, std::size_t count, int digits, Ti
 
 template <typename Record, typename TieBefore>
 void sortByPrefix(Record* records, Record* spare, std::size_t count, TieBefore tieBefore) {
-  prefix_sort::sortRange(records, spare, count, 16, tieBefore);
+  prefix_sort::sortRange(records, spare, count, tieBefore);
 }
