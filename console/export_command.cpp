@@ -7,7 +7,6 @@
 #include "console/console.h"
 #include "files/export_format.h"
 #include "files/exporter.h"
-#include "files/starter_loader.h"
 #include "platform/signals.h"
 
 bool writePlaylistsToFile(const Playlists& playlists, Exporter& exporter) {
@@ -17,29 +16,30 @@ bool writePlaylistsToFile(const Playlists& playlists, Exporter& exporter) {
     show("Error: Empty filename.\n");
     return false;
   }
-  // At a terminal, the one file the next start reads is replaced only when the user says so:
-  // it cannot read an export back as songs.
-  bool declined = false;
-  const auto approve = [&](const ExportTarget& target) {
-    if (!inputIsATerminal() || !exporter.leadsTo(kStarterFileName, target)) return true;
-    const std::optional<std::string_view> answer = promptForLine(
-        "Metal.txt is the starter file; the next start cannot read an export as songs. Replace "
-        "it? (y/n): ");
-    declined = !answer || !isYes(*answer);
-    return !declined;
+  // At a terminal, what holds something is replaced only when the user says so; the exporter,
+  // which knows what the name leads to, says when to ask and what.
+  const auto ask = [&](ExportQuestion question) {
+    const std::string text =
+        question == ExportQuestion::kReplaceStarterFile
+            ? "Metal.txt is the starter file; the next start cannot read an export as songs. "
+              "Replace it? (y/n): "
+            : filename + " already exists. Replace it? (y/n): ";
+    const std::optional<std::string_view> answer = promptForLine(text);
+    return answer && isYes(*answer);
   };
-  const ExportOutcome outcome = exporter.write(PlaylistsExport(playlists), filename, approve);
-  const bool written = outcome != ExportOutcome::kNotWritten;
-  if (declined) return false;  // nothing written, and nothing more to say
+  const ExportOutcome outcome =
+      exporter.write(PlaylistsExport(playlists), filename,
+                     inputIsATerminal() ? Exporter::Approval(ask) : Exporter::Approval());
+  if (outcome == ExportOutcome::kDeclined) return false;  // nothing written, nothing more said
   // A signal that stopped the export now ends the process, with the old file as it was. A
   // Ctrl-C at a terminal stopped it like any failure, and is taken here, so that the message
   // shows.
   endIfTerminationRequested();
   takeInterrupt();
-  if (written) {
-    show("All play lists written to file.\n");
-  } else {
+  if (outcome == ExportOutcome::kNotWritten) {
     show("Error: Cannot write file.\n");
+  } else {
+    show("All play lists written to file.\n");
   }
   return outcome == ExportOutcome::kKept;
 }

@@ -310,6 +310,38 @@ TEST(ExitQuestionOutOfMemory, AnAnswerTooLongToHoldCountsAsNo) {
   EXPECT_TRUE(failedAtTheQuestion) << "no failure came while the answer was read";
 }
 
+// At a terminal, memory that runs out around the question before a file is replaced leaves the
+// file as it was, unless the whole export was reported written: whatever allocation fails.
+TEST(ReplaceQuestionOutOfMemory, TheFileIsReplacedWholeOrNotAtAll) {
+  const char* const kQuestion = "notes.txt already exists. Replace it? (y/n): ";
+  const std::string kNotes = "my notes\n";
+  const TemporaryFolder caseFolder;
+  std::filesystem::create_directory(caseFolder.path() / "before");
+  std::ofstream(caseFolder.path() / "before" / "notes.txt", std::ios::binary) << kNotes;
+  SessionCase session = SessionCase::ofInput("9\nnotes.txt\ny\n0\n");
+  session.folder = caseFolder.path();
+  const ScratchFolder scratch;
+  const Console::Terminals keyboard{true, false};
+  const RunResult clean = play(session, scratch, 0, false, keyboard);
+  ASSERT_NE(std::string::npos, clean.output.find(kQuestion)) << clean.output;
+  const std::string exported = readFile("notes.txt");
+  ASSERT_EQ(0U, exported.rfind("List:\tMetal\t", 0)) << exported;
+  bool failedAtTheQuestion = false;
+  for (long long failAt = 1;; ++failAt) {
+    SCOPED_TRACE(testing::Message() << "allocation " << failAt << " fails");
+    const RunResult run = play(session, scratch, failAt, true, keyboard);
+    if (!run.failureInjected && failAt > clean.allocationsCounted) break;
+    const bool written = run.output.find("All play lists written to file.") != std::string::npos;
+    EXPECT_EQ(written ? exported : kNotes, readFile("notes.txt")) << run.output;
+    EXPECT_EQ("notes.txt ", namesIn(scratch.path()));
+    if (run.output.find("Filename: Error: Not enough memory.\n") != std::string::npos) {
+      failedAtTheQuestion = true;
+    }
+    if (HasFailure()) break;
+  }
+  EXPECT_TRUE(failedAtTheQuestion) << "no failure came while the question was put";
+}
+
 // A copy that runs out of memory part-way gives back what it appended: the destination, empty
 // or not, is exactly as it was, with its head, tail, count and total.
 TEST(CopyOutOfMemory, AFailedCopyLeavesTheDestinationAsItWas) {

@@ -14,6 +14,7 @@
 #include "files/export_paths.h"
 #include "files/export_target.h"
 #include "files/file_sink.h"
+#include "files/starter_loader.h"
 #include "files/temporary_file.h"
 
 // Five ways, chosen by what the name leads to (Exporter::write, at the end): the program's own
@@ -435,8 +436,47 @@ bool Exporter::writeExistingFile(const ExportContent& content, ExportTarget& tar
 Exporter::Exporter(ExportFileSystem& fileSystem, ExportProcess process)
     : process(std::move(process)), files(fileSystem, this->process.stopRequested) {}
 
-bool Exporter::leadsTo(const std::string& name, const ExportTarget& target) {
-  return leadsToTarget(files, process, name, target);
+// ---- What is asked first, and what is remembered after ----
+
+// The starter file, by whatever name, has a question of its own: the next start cannot read an
+// export back as songs. Any other file that holds something is asked about unless an export of
+// this exporter wrote it and nothing has changed it since.
+std::optional<ExportQuestion> Exporter::questionFor(const ExportTarget& target) {
+  if (leadsToTarget(files, process, kStarterFileName, target)) {
+    return ExportQuestion::kReplaceStarterFile;
+  }
+  const struct stat& status = target.status;
+  if (target.exists && S_ISREG(status.st_mode) && status.st_size > 0 && !writtenUnchanged(status)) {
+    return ExportQuestion::kReplaceExistingFile;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+bool sameTime(const timespec& one, const timespec& other) {
+  return one.tv_sec == other.tv_sec && one.tv_nsec == other.tv_nsec;
+}
+
+}  // namespace
+
+bool Exporter::writtenUnchanged(const struct stat& status) const {
+  return std::any_of(keptFiles.begin(), keptFiles.end(), [&](const struct stat& file) {
+    return sameFile(file, status) && file.st_size == status.st_size &&
+           sameTime(file.st_mtim, status.st_mtim) && sameTime(file.st_ctim, status.st_ctim);
+  });
+}
+
+// Taken from the name once the export is done: a replacement renamed into place is a file of
+// its own. An earlier entry of this file goes, and so does that of the file the name held.
+void Exporter::noteWritten(const ExportTarget& target) {
+  struct stat now {};
+  if (files.linkStatusAt(target.at, target.name, now) < 0 || !S_ISREG(now.st_mode)) return;
+  const auto stale = [&](const struct stat& file) {
+    return sameFile(file, now) || (target.exists && sameFile(file, target.status));
+  };
+  keptFiles.erase(std::remove_if(keptFiles.begin(), keptFiles.end(), stale), keptFiles.end());
+  keptFiles.push_back(now);
 }
 
 ExportOutcome Exporter::write(const ExportContent& content, const std::string& filename,
@@ -444,13 +484,21 @@ ExportOutcome Exporter::write(const ExportContent& content, const std::string& f
   // A NUL byte cannot be part of a file name; opening the name cut short at it would write to
   // a file the user never named.
   if (filename.find('\0') != std::string::npos) return ExportOutcome::kNotWritten;
-  const auto kept = [](bool written) {
-    return written ? ExportOutcome::kKept : ExportOutcome::kNotWritten;
+  // The room to remember a file kept, taken before anything is made: after it, nothing fails.
+  if (keptFiles.size() == keptFiles.capacity()) keptFiles.reserve(2 * keptFiles.size() + 1);
+  const auto kept = [&](const ExportTarget& target, bool done) {
+    if (!done) return ExportOutcome::kNotWritten;
+    noteWritten(target);
+    return ExportOutcome::kKept;
   };
-  const auto passedOn = [](bool written) {
-    return written ? ExportOutcome::kPassedOn : ExportOutcome::kNotWritten;
+  const auto passedOn = [](bool done) {
+    return done ? ExportOutcome::kPassedOn : ExportOutcome::kNotWritten;
   };
-  const auto approved = [&](const ExportTarget& target) { return !approve || approve(target); };
+  const auto approved = [&](const ExportTarget& target) {
+    if (!approve) return true;
+    const std::optional<ExportQuestion> question = questionFor(target);
+    return !question || approve(*question);
+  };
   // The name is opened once, by the kernel, and what it leads to is judged from that
   // descriptor. Non-blocking, so that a FIFO nobody reads fails at once instead of waiting
   // for a reader.
@@ -458,11 +506,11 @@ ExportOutcome Exporter::write(const ExportContent& content, const std::string& f
   ExportTarget target(files);
   if (opened == -ENOENT) {
     // Free a moment ago: it must still be free where it finally leads.
-    if (findExportTarget(files, process, filename, target) < 0 || target.exists ||
-        !approved(target)) {
+    if (findExportTarget(files, process, filename, target) < 0 || target.exists) {
       return ExportOutcome::kNotWritten;
     }
-    return kept(writeNewFile(content, target));
+    if (!approved(target)) return ExportOutcome::kDeclined;
+    return kept(target, writeNewFile(content, target));
   }
   if (opened < 0) return ExportOutcome::kNotWritten;
   Descriptor file(files, opened);
@@ -493,8 +541,8 @@ ExportOutcome Exporter::write(const ExportContent& content, const std::string& f
     return ExportOutcome::kNotWritten;
   }
   if (S_ISFIFO(status.st_mode)) return passedOn(writeOther(content, file));
-  if (!approved(target)) return ExportOutcome::kNotWritten;
+  if (!approved(target)) return ExportOutcome::kDeclined;
   target.first.reset(file.release());
-  if (status.st_nlink == 1) return kept(writeExistingFile(content, target));
-  return kept(rewriteInPlace(content, target));
+  if (status.st_nlink == 1) return kept(target, writeExistingFile(content, target));
+  return kept(target, rewriteInPlace(content, target));
 }

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "files/export_file_system.h"
 #include "files/export_process.h"
@@ -25,9 +27,19 @@ class ExportContent {
 // What became of an export.
 enum class ExportOutcome {
   kNotWritten,  // nothing of it is anywhere, and an existing file is as it was
+  kDeclined,    // the same, because the question it asked was answered no
   kKept,        // written whole to a regular file, new or old, which keeps it
   kPassedOn,    // written whole to a device, a FIFO, a terminal or the program's own output,
                 // which may keep nothing
+};
+
+// What an export asks before it writes, where its caller lets it ask (Exporter::write): at
+// most one question, after the target is found and before anything is made.
+enum class ExportQuestion {
+  kReplaceStarterFile,   // the name leads to the starter file (files/starter_loader.h), or
+                         // where it would be made: the next start cannot read an export
+  kReplaceExistingFile,  // an existing regular file that holds something, which no export of
+                         // this exporter has written, or which has changed since
 };
 
 // Writes exports through one file system for one process; a call that a signal cut short is
@@ -68,18 +80,16 @@ enum class ExportOutcome {
 // out with nothing changed.
 class Exporter {
  public:
-  // Asked once the export knows that its name leads to a regular file, new or old, that it may
-  // write, before anything is made: false declines, and nothing is written. It may throw
-  // (std::bad_alloc, a Ctrl-C): nothing has been made then either. Empty: every one may be.
-  using Approval = std::function<bool(const ExportTarget& target)>;
+  // Answers the question an export asks (ExportQuestion) once it knows that its name leads to a
+  // regular file, new or old, that it may write, and before anything is made: false declines,
+  // and nothing is written (ExportOutcome::kDeclined). It may throw (std::bad_alloc, a Ctrl-C):
+  // nothing has been made then either. Empty: no question is asked, and every export may be.
+  using Approval = std::function<bool(ExportQuestion question)>;
 
   Exporter(ExportFileSystem& fileSystem, ExportProcess process);
 
   ExportOutcome write(const ExportContent& content, const std::string& filename,
                       const Approval& approve = {});
-  // Whether `name`, looked up now as write() looks a name up, leads where `target` is
-  // (files/export_target.h's leadsToTarget).
-  bool leadsTo(const std::string& name, const ExportTarget& target);
 
  private:
   enum class Replacement {
@@ -108,6 +118,14 @@ class Exporter {
   void syncFolder(const ExportTarget& target);
   int appendOnlyFolder(const ExportTarget& target);
 
+  // The question due before `target` is written, if any; `status` is what is there now.
+  std::optional<ExportQuestion> questionFor(const ExportTarget& target);
+  bool writtenUnchanged(const struct stat& status) const;
+  // Notes the file now at the target's name as one this exporter wrote; `keptFiles` has room.
+  void noteWritten(const ExportTarget& target);
+
   ExportProcess process;
   RetryingFileSystem files;  // every call the export makes
+  // Every regular file an export kept, once each, as its name showed when the export was done.
+  std::vector<struct stat> keptFiles;
 };

@@ -859,6 +859,118 @@ INSTANTIATE_TEST_SUITE_P(Rows, StarterQuestion,
                            return std::string(kStarterRows[info.param].name);
                          });
 
+// One export of a row: the answer typed at the question, or nullptr where none may come; and
+// whether the file then holds this export.
+struct ReplaceStep {
+  const char* keys;
+  bool written;
+};
+struct ReplaceRow {
+  const char* name;
+  const char* exported;  // the name typed at "Filename: "
+  const char* held;      // what the file holds at the start; nullptr: there is none
+  std::vector<ReplaceStep> steps;
+  bool changedBetween;  // another program adds a line to the file between the steps
+};
+const ReplaceRow kReplaceRows[] = {
+    {"Yes", "notes.txt", "my notes\n", {{"y\r", true}}, false},
+    {"YesInCapitals", "notes.txt", "my notes\n", {{"Y\r", true}}, false},
+    {"YesWhole", "notes.txt", "my notes\n", {{"yes\r", true}}, false},
+    {"No", "notes.txt", "my notes\n", {{"n\r", false}}, false},
+    {"Enter", "notes.txt", "my notes\n", {{"\r", false}}, false},
+    {"CtrlD", "notes.txt", "my notes\n", {{"\x04", false}}, false},
+    {"CtrlC", "notes.txt", "my notes\n", {{"\x03", false}}, false},
+    {"AskedAgainAfterNo", "notes.txt", "my notes\n", {{"n\r", false}, {"y\r", true}}, false},
+    {"NotAskedOnceThisSessionWroteIt",
+     "notes.txt",
+     "my notes\n",
+     {{"y\r", true}, {nullptr, true}},
+     false},
+    {"AskedAgainOnceAnotherProgramChangedIt",
+     "notes.txt",
+     "my notes\n",
+     {{"y\r", true}, {"y\r", true}},
+     true},
+    {"ANewName_NotAsked", "notes.txt", nullptr, {{nullptr, true}, {nullptr, true}}, false},
+    {"AnEmptyFile_NotAsked", "notes.txt", "", {{nullptr, true}}, false},
+    {"DevNull_NotAsked", "/dev/null", nullptr, {{nullptr, false}}, false},
+};
+
+class ReplaceQuestion : public TerminalExit, public testing::WithParamInterface<int> {};
+
+// At a terminal, an export that would replace a file holding something asks first; only y or
+// yes writes. Any other answer writes nothing and says nothing more, and what was unsaved
+// stays unsaved: the exit question then comes.
+TEST_P(ReplaceQuestion, AsksBeforeAFileThatHoldsSomethingIsReplaced) {
+  const ReplaceRow& row = kReplaceRows[GetParam()];
+  const std::string question = std::string(row.exported) + " already exists. Replace it? (y/n): ";
+  const std::filesystem::path file = folder / row.exported;
+  if (row.held != nullptr) std::ofstream(file, std::ios::binary) << row.held;
+  Console console(folder, Link::kTerminal);
+  ASSERT_TRUE(console.started());
+  ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
+  makePlaylist(console);
+  bool saved = false;
+  for (std::size_t step = 0; step < row.steps.size(); ++step) {
+    SCOPED_TRACE(step);
+    const ReplaceStep& now = row.steps[step];
+    if (step > 0 && row.changedBetween) std::ofstream(file, std::ios::app) << "more\n";
+    console.type("9\r");
+    ASSERT_TRUE(console.waitFor("Filename: ")) << console.text();
+    console.type(std::string(row.exported) + "\r");
+    if (now.keys != nullptr) {
+      ASSERT_TRUE(console.waitFor(question)) << console.text();
+      console.type(now.keys, /*keepingScreen=*/true);
+    }
+    ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
+    EXPECT_EQ(now.keys != nullptr ? 1 : 0, console.count(question)) << console.text();
+    EXPECT_EQ(0, console.count(kStarterQuestion)) << console.text();
+    const bool toAFile = row.exported[0] != '/';
+    EXPECT_EQ(now.written || !toAFile ? 1 : 0, console.count("All play lists written to file."))
+        << console.text();
+    EXPECT_EQ(0, console.count("Error:")) << console.text();
+    if (toAFile) {
+      const std::string held = readFile(file);
+      if (now.written) {
+        EXPECT_EQ(0U, held.rfind("List:\tMetal\t0:56:38\n", 0)) << held;
+      } else {
+        EXPECT_EQ(row.held, held);
+      }
+    }
+    saved = saved || now.written;
+  }
+  console.type("0\r");
+  if (!saved) {
+    ASSERT_TRUE(console.waitFor(kExitQuestion)) << console.text();
+    console.type("y\r");
+  }
+  EXPECT_EQ(0, console.exitCode());
+  EXPECT_EQ(0, console.count(kExitQuestion)) << console.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReplaceQuestion,
+                         testing::Range(0, static_cast<int>(std::size(kReplaceRows))),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(kReplaceRows[info.param].name);
+                         });
+
+// The starter file keeps its own question, and only that one, though it holds something.
+TEST_F(TerminalExit, TheStarterFileIsAskedAboutOnce) {
+  Console console(folder, Link::kTerminal);
+  ASSERT_TRUE(console.started());
+  ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
+  console.type("9\r");
+  ASSERT_TRUE(console.waitFor("Filename: ")) << console.text();
+  console.type("Metal.txt\r");
+  ASSERT_TRUE(console.waitFor(kStarterQuestion)) << console.text();
+  console.type("y\r", /*keepingScreen=*/true);
+  ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
+  EXPECT_EQ(1, console.count("Replace it?")) << console.text();
+  EXPECT_EQ(1, console.count("All play lists written to file.")) << console.text();
+  console.type("0\r");
+  EXPECT_EQ(0, console.exitCode());
+}
+
 // After an end of input at a terminal, what comes next starts on a line of its own: each of
 // option 8's answers given by Ctrl-D, and the Ctrl-D that ends the program at the exit question.
 TEST_F(TerminalExit, AfterAnEndOfInputTheNextOutputStartsALine) {
@@ -896,7 +1008,15 @@ TEST_F(TerminalExit, AnExportOverAnExistingFileSavesThePlaylists) {
   ASSERT_TRUE(console.started());
   ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
   makePlaylist(console);
-  exportAndEnd(console);
+  console.type("9\r");
+  ASSERT_TRUE(console.waitFor("Filename: ")) << console.text();
+  console.type("out.txt\r");
+  ASSERT_TRUE(console.waitFor("out.txt already exists. Replace it? (y/n): ")) << console.text();
+  console.type("y\r");
+  ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
+  console.type("0\r");
+  EXPECT_EQ(0, console.exitCode());
+  EXPECT_EQ(0, console.count(kExitQuestion)) << console.text();
   EXPECT_NE(std::string::npos, readFile(folder / "out.txt").find("List:\tMine\t0:0:0\n"));
 }
 
