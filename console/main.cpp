@@ -36,6 +36,7 @@ int main() {
     constexpr char kMessage[] = "Error: Not enough memory.\n";
     const ssize_t ignored = ::write(STDOUT_FILENO, kMessage, sizeof kMessage - 1);
     static_cast<void>(ignored);
+    discardUnreadTerminalInput();
     return 0;
   }
 
@@ -57,5 +58,7 @@ int main() {
   } catch (const std::bad_alloc&) {
     reportOutOfMemory();  // not even the menu could be reached
   }
+  // Whatever was typed after the last answer read ends here, not in the shell.
+  discardUnreadTerminalInput();
   return 0;
 }

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/standard_descriptors.h"
+
 volatile std::sig_atomic_t pendingInterrupt = 0;
 
 namespace {
@@ -96,6 +98,8 @@ bool terminationRequested() { return requested != 0; }
 void endIfTerminationRequested() {
   const int signal = requested;
   if (signal == 0) return;
+  // What was typed ahead is not handed to the shell as commands; Ctrl-\ ends at once, as ever.
+  if (signal != SIGQUIT) discardUnreadTerminalInput();
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);

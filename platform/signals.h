@@ -23,7 +23,8 @@ void interruptCommandsOnSigint(bool on);
 // Whether a signal that ends the process has come and not yet been acted on.
 bool terminationRequested();
 // When one has come, ends the process by that signal (its default action: a core dump for
-// SIGQUIT); otherwise returns at once.
+// SIGQUIT); otherwise returns at once. Before that, but for SIGQUIT, what the terminal holds
+// unread is discarded (discardUnreadTerminalInput, platform/standard_descriptors.h).
 void endIfTerminationRequested();
 
 // A Ctrl-C not yet taken; set by the signal handler. Read through the two below, which are

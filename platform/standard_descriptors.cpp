@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstring>
 
 void openMissingStandardDescriptors() {
@@ -25,4 +27,16 @@ bool localeIsUtf8() {
   }
   std::setlocale(LC_CTYPE, "C");
   return utf8;
+}
+
+void discardUnreadTerminalInput() {
+  if (::isatty(STDIN_FILENO) == 0 || ::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) return;
+  // Were the process put in the background meanwhile, the flush would otherwise stop it.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction previous {};
+  if (::sigaction(SIGTTOU, &ignore, &previous) != 0) return;
+  ::tcflush(STDIN_FILENO, TCIFLUSH);
+  ::sigaction(SIGTTOU, &previous, nullptr);
 }

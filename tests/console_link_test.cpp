@@ -46,6 +46,13 @@ struct Start {
   // The user's locale: a terminal that reads UTF-8, or with "C" one that may take bytes 0x80
   // to 0x9F as controls.
   const char* locale = "C.UTF-8";
+  // As a job (above), whose shell says "[1] PID" as it starts it and, once it has ended, takes
+  // the terminal back, prompts "$ ", reads one line as its next command would and shows it:
+  // "shell read: [LINE]".
+  bool shellReadsALineAfter = false;
+  // At Ctrl-Z, the shell continues the job in the background (bg) and leaves it there; should
+  // it stop again, the shell says "[1]+ Stopped again" and ends.
+  bool backgroundForGood = false;
 };
 
 class Console {
@@ -177,7 +184,7 @@ class Console {
       if (start.ignoringHangUp) signal(SIGHUP, SIG_IGN);
       if (start.asAJob) {
         close(master);
-        runAsAJob(folder, slave, throughRlwrap, start.backgroundFirst);
+        runAsAJob(folder, slave, throughRlwrap, start);
       }
       run(folder, slave, slave, master, throughRlwrap);
     }
@@ -221,7 +228,7 @@ class Console {
   // In the child, which leads the terminal's session: runs the program as the job of a shell
   // and ends as it ends.
   [[noreturn]] static void runAsAJob(const std::filesystem::path& folder, int terminal,
-                                     bool throughRlwrap, bool backgroundFirst) {
+                                     bool throughRlwrap, Start start) {
     signal(SIGTTOU, SIG_IGN);  // taking the terminal back from the background, as a shell does
     const pid_t job = fork();
     if (job == 0) {
@@ -233,14 +240,27 @@ class Console {
     if (job < 0) _exit(126);
     setpgid(job, job);
     tcsetpgrp(terminal, job);
+    if (start.shellReadsALineAfter) say(terminal, "[1] " + std::to_string(job) + "\n");
+    bool inTheBackground = false;
     for (;;) {
       int status = 0;
       if (waitpid(job, &status, WUNTRACED) != job) _exit(126);
+      if (WIFSTOPPED(status) && start.backgroundForGood) {
+        if (inTheBackground) {
+          say(terminal, "\n[1]+  Stopped again\n");
+          _exit(125);
+        }
+        tcsetpgrp(terminal, getpgrp());
+        say(terminal, "\n[1]+  Stopped\n[1]+ bg\n");
+        inTheBackground = true;
+        kill(-job, SIGCONT);
+        continue;
+      }
       if (WIFSTOPPED(status)) {
         tcsetpgrp(terminal, getpgrp());
         constexpr char kStopped[] = "\n[1]+  Stopped\n";
         if (write(terminal, kStopped, sizeof kStopped - 1) < 0) _exit(126);
-        if (backgroundFirst) {
+        if (start.backgroundFirst) {
           kill(-job, SIGCONT);  // bg: running, but the terminal stays the shell's
           constexpr char kBackground[] = "[1]+ bg\n";
           if (write(terminal, kBackground, sizeof kBackground - 1) < 0) _exit(126);
@@ -252,8 +272,25 @@ class Console {
         kill(-job, SIGCONT);
         continue;
       }
+      if (start.shellReadsALineAfter) readALine(terminal);
       _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     }
+  }
+
+  static void say(int terminal, const std::string& text) {
+    if (write(terminal, text.data(), text.size()) < 0) _exit(126);
+  }
+
+  // In the shell, once the job has ended: what its next read of a command gets.
+  static void readALine(int terminal) {
+    tcsetpgrp(terminal, getpgrp());
+    say(terminal, "$ ");
+    pollfd ready{terminal, POLLIN, 0};
+    char line[256];
+    ssize_t got = 0;
+    if (poll(&ready, 1, 10000 * timeFactor()) == 1) got = read(terminal, line, sizeof line);
+    if (got > 0 && line[got - 1] == '\n') --got;
+    say(terminal, "\nshell read: [" + std::string(line, got > 0 ? got : 0) + "]\n");
   }
 
   static bool endsWith(const std::string& text, const std::string& tail) {
@@ -969,6 +1006,88 @@ TEST_F(TerminalExit, TheStarterFileIsAskedAboutOnce) {
   EXPECT_EQ(1, console.count("All play lists written to file.")) << console.text();
   console.type("0\r");
   EXPECT_EQ(0, console.exitCode());
+}
+
+// However the program ends at a terminal, what was typed after the last line it read is
+// dropped, not read by the shell as its next command.
+struct TypedAheadRow {
+  const char* name;
+  bool unsaved;        // a playlist is made first, and 0 typed: the exit question is answered
+  const char* ending;  // typed in one write, what the program reads last and what follows it
+  int signal;          // sent once `ending` shows, or 0
+};
+const TypedAheadRow kTypedAheadRows[] = {
+    {"Zero", false, "0\rclear\r", 0},
+    {"NotANumber", false, "quit\rclear\r", 0},
+    {"CtrlD", false,
+     "\x04"
+     "clear\r",
+     0},
+    {"YesAtTheExitQuestion", true, "y\rclear\r", 0},
+    {"HalfALineThenSigterm", false, "clear", SIGTERM},
+    {"HalfALineThenSighup", false, "clear", SIGHUP},
+};
+
+class TypedAhead : public TerminalExit, public testing::WithParamInterface<int> {};
+
+TEST_P(TypedAhead, NothingReachesTheShell) {
+  const TypedAheadRow& row = kTypedAheadRows[GetParam()];
+  Start start;
+  start.asAJob = true;
+  start.shellReadsALineAfter = true;
+  Console console(folder, Link::kTerminal, start);
+  ASSERT_TRUE(console.started());
+  ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
+  const pid_t job = std::atoi(console.text().c_str() + console.text().find("[1] ") + 4);
+  ASSERT_LT(0, job) << console.text();
+  if (row.unsaved) {
+    makePlaylist(console);
+    console.type("0\r");
+    ASSERT_TRUE(console.waitFor(kExitQuestion)) << console.text();
+  }
+  console.type(row.ending);
+  if (row.signal != 0) {
+    ASSERT_TRUE(console.waitForPart("clear")) << console.text();
+    ASSERT_EQ(0, kill(job, row.signal));
+  }
+  ASSERT_TRUE(console.waitForPart("$ ")) << console.text();
+  console.type("after\r", /*keepingScreen=*/true);
+  ASSERT_TRUE(console.waitForPart("shell read: [")) << console.text();
+  ASSERT_TRUE(console.waitFor("]\r\n")) << console.text();
+  EXPECT_NE(std::string::npos, console.text().find("shell read: [after]")) << console.text();
+  console.exitCode();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TypedAhead,
+                         testing::Range(0, static_cast<int>(std::size(kTypedAheadRows))),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(kTypedAheadRows[info.param].name);
+                         });
+
+// A job in the background leaves the terminal's input alone when SIGTERM ends it: what the
+// user has typed meanwhile is the foreground's, the shell's. Nor does it stop on the way.
+TEST_F(TerminalExit, ABackgroundJobEndedBySigtermLeavesTheShellsInput) {
+  Start start;
+  start.asAJob = true;
+  start.shellReadsALineAfter = true;
+  start.backgroundForGood = true;
+  Console console(folder, Link::kTerminal, start);
+  ASSERT_TRUE(console.started());
+  ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
+  const pid_t job = std::atoi(console.text().c_str() + console.text().find("[1] ") + 4);
+  ASSERT_LT(0, job) << console.text();
+  console.type("\x1a");  // Ctrl-Z, and the shell's bg
+  ASSERT_TRUE(console.waitForPart("[1]+ bg")) << console.text();
+  console.type("mine", /*keepingScreen=*/true);
+  ASSERT_TRUE(console.waitForPart("mine")) << console.text();
+  ASSERT_EQ(0, kill(job, SIGTERM));
+  ASSERT_TRUE(console.waitForPart("$ ")) << console.text();
+  console.type("\r", /*keepingScreen=*/true);
+  ASSERT_TRUE(console.waitForPart("shell read: [")) << console.text();
+  ASSERT_TRUE(console.waitFor("]\r\n")) << console.text();
+  EXPECT_NE(std::string::npos, console.text().find("shell read: [mine]")) << console.text();
+  EXPECT_EQ(std::string::npos, console.text().find("Stopped again")) << console.text();
+  EXPECT_EQ(128 + SIGTERM, console.exitCode());
 }
 
 // After an end of input at a terminal, what comes next starts on a line of its own: each of
