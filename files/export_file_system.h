@@ -23,10 +23,11 @@ class ExportFileSystem {
   // be AT_FDCWD, and `name` then a whole path, wherever a call takes a folder and a name.
   virtual int open(const std::string& path, int flags, mode_t mode) = 0;
   virtual int openAt(int folder, const std::string& name, int flags, mode_t mode) = 0;
-  // The folder `path` names, opened for search only (O_PATH) where the system can, so that a
-  // folder its user may enter but not list can be worked in; elsewhere for reading. Such a
-  // descriptor answers no read, flag query nor sync: open "." in it for those.
-  virtual int openFolder(const std::string& path) = 0;
+  // The folder `path` names, taken from `folder` as openat(2) takes it, opened for search only
+  // (O_PATH) where the system can, so that a folder its user may enter but not list can be
+  // worked in; elsewhere for reading. Such a descriptor answers no read, flag query nor sync:
+  // open "." in it for those.
+  virtual int openFolderAt(int folder, const std::string& path) = 0;
   // fstat(2), and fstatat(2) in `folder` without following a symlink.
   virtual int status(int file, struct stat& status) = 0;
   virtual int linkStatusAt(int folder, const std::string& name, struct stat& status) = 0;

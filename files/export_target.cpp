@@ -24,24 +24,22 @@ bool kernelFollows(ExportFileSystem& files, const struct stat& folder, const str
   return settingOf(files, "fs/protected_symlinks", 1) == 0;
 }
 
-// The folder that holds `path`, opened into `target` with its status; worked in by name when
-// it cannot be opened but can be looked at.
-int openFolderOf(ExportFileSystem& files, const std::string& path, ExportTarget& target) {
-  const std::string folder = folderOf(path);
+// The folder that holds `path`, taken from the folder `target` holds now (a link's, or none:
+// the working directory), opened into `target` with its status. Where it can be looked at but
+// not opened, it is worked in by name, by `whole`: the same path from the working directory.
+int openFolderOf(ExportFileSystem& files, const std::string& path, const std::string& whole,
+                 ExportTarget& target) {
   target.name = baseOf(path);
   if (target.name.empty()) return -EISDIR;  // a name that ends in a slash names a folder
-  const int opened = files.openFolder(folder);
+  const int opened = files.openFolderAt(target.at(), folderOf(path));
   if (opened >= 0) {
     target.folder.reset(opened);
-    target.at = opened;
-    target.byName = false;
     return files.status(opened, target.folderStatus);
   }
   if (opened != -EACCES) return opened;
   // Searched, not read: "." within it is the folder itself, resolved by the kernel.
   target.folder.reset(-1);
-  target.at = AT_FDCWD;
-  target.byName = true;
+  const std::string folder = folderOf(whole);
   const std::string within = folder == "/" ? "/" : folder + '/';
   target.name.insert(0, within);
   return files.linkStatusAt(AT_FDCWD, within + '.', target.folderStatus);
@@ -52,11 +50,14 @@ int openFolderOf(ExportFileSystem& files, const std::string& path, ExportTarget&
 int findExportTarget(ExportFileSystem& files, const ExportProcess& process,
                      const std::string& filename, ExportTarget& target) {
   constexpr int kMostLinks = 40;  // as the kernel allows
+  // The name to look up, from the folder `target` holds (none at first: the working
+  // directory), and the same from the working directory, for a folder worked in by name.
   std::string path = filename;
+  std::string whole = filename;
   for (int links = 0;; ++links) {
-    int answer = openFolderOf(files, path, target);
+    int answer = openFolderOf(files, path, whole, target);
     if (answer < 0) return answer;
-    answer = files.linkStatusAt(target.at, target.name, target.status);
+    answer = files.linkStatusAt(target.at(), target.name, target.status);
     target.exists = answer == 0;
     if (answer == -ENOENT || (answer == 0 && !S_ISLNK(target.status.st_mode))) return 0;
     if (answer < 0) return answer;
@@ -65,12 +66,13 @@ int findExportTarget(ExportFileSystem& files, const ExportProcess& process,
     }
     if (links == kMostLinks) return -ELOOP;
     std::string link;
-    answer = files.readLinkAt(target.at, target.name, link);
+    answer = files.readLinkAt(target.at(), target.name, link);
     if (answer < 0) return answer;
     if (link.empty()) return -ENOENT;  // as the kernel finds an empty link
-    // A relative target is taken from the link's own folder.
-    if (link[0] != '/') link.insert(0, folderOf(path) + '/');
-    path.swap(link);
+    // A relative target is taken from the link's own folder: the one open now, or, where that
+    // is worked in by name, its path, which the kernel may then find too long.
+    whole = link[0] == '/' ? link : folderOf(whole) + '/' + link;
+    path = target.byName() ? whole : std::move(link);
   }
 }
 

@@ -20,13 +20,11 @@
 struct ExportTarget {
   explicit ExportTarget(ExportFileSystem& files) : folder(files, -1), first(files, -1) {}
 
-  // The folder, opened for search only where the system can (ExportFileSystem::openFolder).
+  // The folder, opened for search only where the system can (ExportFileSystem::openFolderAt).
   // Where it could not be opened at all (a system without such an open, in a folder its user
-  // may not read), it is worked in by name: `byName`, `at` is AT_FDCWD and `name` the whole
+  // may not read), it holds no descriptor and is worked in by name: `name` is then the whole
   // path, which the kernel resolves anew at every call.
   Descriptor folder;
-  int at = AT_FDCWD;  // the folder to give every call beside `name`
-  bool byName = false;
   std::string name;
   struct stat folderStatus {};
   // Whether `name` is taken, and by what (not following a symlink: the walk ends where
@@ -36,6 +34,10 @@ struct ExportTarget {
   // The existing file as the name was first opened, once found to be the one at `name`; the
   // export closes it when it opens the file again.
   Descriptor first;
+
+  bool byName() const { return folder.get() < 0; }
+  // The folder to give every call beside `name`.
+  int at() const { return byName() ? AT_FDCWD : folder.get(); }
 };
 
 // Finds where `filename` leads: 0 once `target` holds it, or minus the error number (-EACCES

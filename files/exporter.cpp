@@ -178,8 +178,8 @@ bool Exporter::writeToStandardOutput(const ExportContent& content) {
 // Syncs the target's folder, so that a name put in place stays there; a folder that may be
 // searched but not read cannot be synced, and the file holds the export all the same.
 void Exporter::syncFolder(const ExportTarget& target) {
-  if (target.byName) return;
-  const int opened = files.openAt(target.at, ".", O_RDONLY | O_DIRECTORY, 0);
+  if (target.byName()) return;
+  const int opened = files.openAt(target.at(), ".", O_RDONLY | O_DIRECTORY, 0);
   if (opened < 0) return;
   const Descriptor readable(files, opened);
   files.sync(readable.get());
@@ -189,7 +189,7 @@ void Exporter::syncFolder(const ExportTarget& target) {
 // append-only, minus the error number where it cannot be told (a folder worked in by name
 // cannot be asked).
 int Exporter::appendOnlyFolder(const ExportTarget& target) {
-  return target.byName ? -ENOSYS : files.folderIsAppendOnly(target.at);
+  return target.byName() ? -ENOSYS : files.folderIsAppendOnly(target.at());
 }
 
 // ---- A new file ----
@@ -200,7 +200,7 @@ int Exporter::appendOnlyFolder(const ExportTarget& target) {
 // cannot be written whole.
 bool Exporter::writeUnderItsOwnName(const ExportContent& content, const ExportTarget& target) {
   const int made =
-      files.openAt(target.at, target.name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
+      files.openAt(target.at(), target.name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
   if (made < 0) return false;
   Descriptor file(files, made);
   struct stat status {};
@@ -218,13 +218,13 @@ bool Exporter::writeUnderItsOwnName(const ExportContent& content, const ExportTa
   }
   // No part of an export stays under the name: the file goes where the folder allows, and is
   // emptied where it does not.
-  if (files.removeAt(target.at, target.name) >= 0) return false;
+  if (files.removeAt(target.at(), target.name) >= 0) return false;
   if (file.get() >= 0) {
     files.truncate(file.get(), 0);
     return false;
   }
   // A close that failed: the file is opened again, and emptied once found to be the one made.
-  const int reopened = files.openAt(target.at, target.name, O_WRONLY | O_NOCTTY | O_NOFOLLOW, 0);
+  const int reopened = files.openAt(target.at(), target.name, O_WRONLY | O_NOCTTY | O_NOFOLLOW, 0);
   if (reopened < 0) return false;
   const Descriptor again(files, reopened);
   struct stat now {};
@@ -239,11 +239,11 @@ bool Exporter::writeNewFile(const ExportContent& content, const ExportTarget& ta
   if (appendOnlyFolder(target) != 0) {
     return writeUnderItsOwnName(content, target);
   }
-  TemporaryFile temporary(files, target.at);
+  TemporaryFile temporary(files, target.at());
   if (temporary.create(target.name, 0666, process.unpredictableNumber) < 0) return false;
   if (!writeAll(content, temporary.get()) || files.sync(temporary.get()) < 0 ||
       temporary.close() < 0 || process.stopRequested() ||
-      files.renameAt(target.at, temporary.path(), target.name, true) < 0) {
+      files.renameAt(target.at(), temporary.path(), target.name, true) < 0) {
     return false;
   }
   temporary.markPlaced();
@@ -300,7 +300,7 @@ Exporter::Replacement Exporter::replaceFile(const ExportContent& content,
     return failed(error);
   }
   if (process.stopRequested()) return Replacement::kFailed;
-  const int renamed = files.renameAt(target.at, temporary.path(), target.name, false);
+  const int renamed = files.renameAt(target.at(), temporary.path(), target.name, false);
   if (renamed < 0) {
     return renameRefused(renamed) ? Replacement::kRenameRefused : Replacement::kFailed;
   }
@@ -370,7 +370,7 @@ bool Exporter::writeOver(const ExportContent& content, std::uint64_t length, int
 // opened with; it is closed on the way.
 bool Exporter::rewriteInPlace(const ExportContent& content, ExportTarget& target) {
   const struct stat& status = target.status;
-  const int opened = files.openAt(target.at, target.name, O_RDWR | O_NOCTTY | O_NOFOLLOW, 0);
+  const int opened = files.openAt(target.at(), target.name, O_RDWR | O_NOCTTY | O_NOFOLLOW, 0);
   if (opened < 0) return false;  // it cannot be read back: then it is not touched
   Descriptor file(files, opened);
   struct stat again {};
@@ -404,7 +404,7 @@ bool Exporter::rewriteInPlace(const ExportContent& content, ExportTarget& target
   }
   if (file.close() >= 0) return true;
   // The close said the data may not have made it: the old content goes back under the name.
-  const int reopened = files.openAt(target.at, target.name, O_WRONLY | O_NOCTTY | O_NOFOLLOW, 0);
+  const int reopened = files.openAt(target.at(), target.name, O_WRONLY | O_NOCTTY | O_NOFOLLOW, 0);
   if (reopened >= 0) {
     Descriptor retry(files, reopened);
     if (files.status(retry.get(), again) >= 0 && sameFile(status, again)) {
@@ -417,7 +417,7 @@ bool Exporter::rewriteInPlace(const ExportContent& content, ExportTarget& target
 // A file with one name: replaced where it can be, else rewritten in place, from the
 // replacement's finished temporary file where the rename alone turned it back.
 bool Exporter::writeExistingFile(const ExportContent& content, ExportTarget& target) {
-  TemporaryFile temporary(files, target.at);
+  TemporaryFile temporary(files, target.at());
   const Replacement replaced = replaceFile(content, target, temporary);
   if (replaced == Replacement::kWritten) return true;
   if (replaced == Replacement::kFailed) return false;
@@ -471,7 +471,7 @@ bool Exporter::writtenUnchanged(const struct stat& status) const {
 // its own. An earlier entry of this file goes, and so does that of the file the name held.
 void Exporter::noteWritten(const ExportTarget& target) {
   struct stat now {};
-  if (files.linkStatusAt(target.at, target.name, now) < 0 || !S_ISREG(now.st_mode)) return;
+  if (files.linkStatusAt(target.at(), target.name, now) < 0 || !S_ISREG(now.st_mode)) return;
   const auto stale = [&](const struct stat& file) {
     return sameFile(file, now) || (target.exists && sameFile(file, target.status));
   };

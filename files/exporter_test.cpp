@@ -229,15 +229,15 @@ class FaultyFileSystem : public PosixFileSystem {
     }
     return opened;
   }
-  int openFolder(const std::string& path) override {
-    const int error = step("openFolder");
+  int openFolderAt(int folder, const std::string& path) override {
+    const int error = step("openFolderAt");
     if (error != 0) return error;
     if (beforeFolderOpen) {
       const std::function<void()> once = std::move(beforeFolderOpen);
       beforeFolderOpen = nullptr;
       once();
     }
-    return track(PosixFileSystem::openFolder(path), true);
+    return track(PosixFileSystem::openFolderAt(folder, path), true);
   }
   int status(int file, struct stat& status) override {
     const int error = step("status");
@@ -601,7 +601,7 @@ class ExportTest : public testing::Test {
 // cannot, and makes every new file under its own name).
 bool tellsAppendOnlyFolders() {
   PosixFileSystem files;
-  const int folder = files.openFolder(".");
+  const int folder = files.openFolderAt(AT_FDCWD, ".");
   const int told = folder >= 0 ? files.folderIsAppendOnly(folder) : folder;
   if (folder >= 0) files.close(folder);
   return told >= 0;
@@ -1619,16 +1619,30 @@ TEST_F(ExportTest, NamesUpToTheLongestPathAreWritten) {
   fill(2);
   EXPECT_TRUE(exported(playlists, "long link", files, runningProcess()));
   EXPECT_EQ(expected, readFile(name));
-  // A link whose target, joined to the link's folder, is longer than any path may be cannot
-  // be worked out: it is neither followed blindly nor replaced by a file.
+  // A relative link whose target, joined to the link's folder, would be longer than any path
+  // may be: taken from the link's folder, open already, as the kernel takes it, it leads there
+  // too, and stays a link.
   const std::string lastFolder = path.substr(path.size() - 251, 250);
   const std::string up = path + "up";
-  std::filesystem::create_symlink("././../" + lastFolder + "/" + name.substr(path.size()), up);
+  const std::string upTarget = "././../" + lastFolder + "/" + name.substr(path.size());
+  ASSERT_GT(path.size() + upTarget.size(), 4096U);
+  std::filesystem::create_symlink(upTarget, up);
   fill(4);
-  EXPECT_FALSE(exported(playlists, up, files, runningProcess()));
+  EXPECT_TRUE(exported(playlists, up, files, runningProcess()));
   EXPECT_TRUE(std::filesystem::is_symlink(up));
-  fill(2);
   EXPECT_EQ(expected, readFile(name));
+  // Where the link's folder can only be worked in by name (a system without a search-only
+  // open, in a folder that may not be read), the joined path is all there is: longer than any
+  // path may be, the kernel refuses it, and so does the export; the link stays as it is.
+  class NoFolderOpens : public PosixFileSystem {
+   public:
+    int openFolderAt(int /*folder*/, const std::string& /*path*/) override { return -EACCES; }
+  } byName;
+  const std::string before = expected;
+  fill(2);
+  EXPECT_FALSE(exported(playlists, up, byName, runningProcess()));
+  EXPECT_TRUE(std::filesystem::is_symlink(up));
+  EXPECT_EQ(before, readFile(name));
 }
 
 // A name right under the root has the root as its folder: that is the folder the export
@@ -1637,7 +1651,7 @@ TEST_F(ExportTest, ANameRightUnderTheRootHasTheRootAsItsFolder) {
   fill(4);
   class FolderRecording : public PosixFileSystem {
    public:
-    int openFolder(const std::string& path) override {
+    int openFolderAt(int /*folder*/, const std::string& path) override {
       folders.push_back(path);
       return -EPERM;
     }

@@ -56,13 +56,13 @@ int PosixFileSystem::openAt(int folder, const std::string& name, int flags, mode
   return result(::openat(folder, name.c_str(), flags | O_CLOEXEC, mode));
 }
 
-int PosixFileSystem::openFolder(const std::string& path) {
+int PosixFileSystem::openFolderAt(int folder, const std::string& path) {
 #if CATALOGUE_HAVE_O_PATH
   constexpr int kSearchOnly = O_PATH;
 #else
   constexpr int kSearchOnly = O_RDONLY;  // the caller works by name where this is refused
 #endif
-  return open(path, kSearchOnly | O_DIRECTORY, 0);
+  return openAt(folder, path, kSearchOnly | O_DIRECTORY, 0);
 }
 
 int PosixFileSystem::status(int file, struct stat& status) {

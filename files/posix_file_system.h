@@ -17,7 +17,7 @@ class PosixFileSystem : public ExportFileSystem {
 
   int open(const std::string& path, int flags, mode_t mode) override;
   int openAt(int folder, const std::string& name, int flags, mode_t mode) override;
-  int openFolder(const std::string& path) override;
+  int openFolderAt(int folder, const std::string& path) override;
   int status(int file, struct stat& status) override;
   int linkStatusAt(int folder, const std::string& name, struct stat& status) override;
   int readLinkAt(int folder, const std::string& name, std::string& target) override;

@@ -28,7 +28,7 @@ class PosixCalls : public testing::TestWithParam<Calls> {
 // A rename that must not replace: it moves the file to a free name, and where the name is
 // taken it fails with EEXIST and leaves both files as they were.
 TEST_P(PosixCalls, ARenameThatMustNotReplaceLeavesATakenNameAlone) {
-  const int folder = files.openFolder(".");
+  const int folder = files.openFolderAt(AT_FDCWD, ".");
   ASSERT_LE(0, folder);
   std::ofstream("new") << "new";
   EXPECT_EQ(0, files.renameAt(folder, "new", "free", true));

@@ -20,8 +20,8 @@ int RetryingFileSystem::open(const std::string& path, int flags, mode_t mode) {
 int RetryingFileSystem::openAt(int folder, const std::string& name, int flags, mode_t mode) {
   return again([&] { return files.openAt(folder, name, flags, mode); });
 }
-int RetryingFileSystem::openFolder(const std::string& path) {
-  return again([&] { return files.openFolder(path); });
+int RetryingFileSystem::openFolderAt(int folder, const std::string& path) {
+  return again([&] { return files.openFolderAt(folder, path); });
 }
 int RetryingFileSystem::status(int file, struct stat& status) {
   return again([&] { return files.status(file, status); });

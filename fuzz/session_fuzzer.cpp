@@ -33,7 +33,7 @@ class NowhereFileSystem : public ExportFileSystem {
  public:
   int open(const std::string&, int, mode_t) override { return -ENOENT; }
   int openAt(int, const std::string&, int, mode_t) override { return kFile; }
-  int openFolder(const std::string&) override { return kFolder; }
+  int openFolderAt(int, const std::string&) override { return kFolder; }
   int status(int, struct stat& status) override {
     status = {};
     status.st_mode = S_IFREG | 0644;
