@@ -34,8 +34,10 @@ class ExportFileSystem {
   // readlinkat(2) into `target`.
   virtual int readLinkAt(int folder, const std::string& name, std::string& target) = 0;
   // The kernel's setting `name` (under /proc/sys, such as "fs/protected_symlinks") as a
-  // number: -ENOENT where this system has no such setting, another error where it cannot be
-  // read.
+  // number. -ENOENT only where its folder (/proc/sys/fs) can be read and the setting is not in
+  // it: this kernel has no such setting. Where it cannot be read, another error, never
+  // -ENOENT: -ENODEV where its folder is missing (no /proc here: a chroot, a container, a
+  // system without one), else what the failing call answered.
   virtual int kernelSetting(const std::string& name) = 0;
 
   // read(2) and write(2): some bytes, at least one, or 0 at the end (read). A call that a

@@ -188,6 +188,10 @@ TEST(ExportWriterTest, OnlyAFolderThatRefusesMakesTheExportWriteInPlace) {
 // at any call, and the disk can be made to fill up. It keeps a trace of the calls.
 class FaultyFileSystem : public PosixFileSystem {
  public:
+  // `settings`: where the kernel's settings are read from.
+  explicit FaultyFileSystem(std::string settings = "/proc/sys")
+      : PosixFileSystem(Calls::kSystems, std::move(settings)) {}
+
   int failAt = 0;              // the call to fail, counted from 1; 0: none
   int interruptAt = 0;         // from this call on, a signal has come; 0: never
   long long freeBytes = -1;    // room left on the disk beyond what files hold; -1: no end
@@ -1243,8 +1247,13 @@ TEST_F(ExportTest, AFifoWithAReaderGetsTheExportWhereItIs) {
 // of the row, and the settings as the row has them (-1: there, but unreadable; -2: missing).
 TEST_F(ExportTest, TheKernelsRulesForSharedFoldersDecideWhatIsWritten) {
   enum class Kind { kLink, kRegular, kFifo };
+  // The settings as the real file system reads them, from a folder laid out for the row: a
+  // number, a setting that cannot be read, one that this kernel has not (/proc/sys/fs there
+  // without it), no /proc/sys/fs at all, and no /proc/sys at all (as in a chroot).
   constexpr int kUnreadable = -1;
   constexpr int kMissing = -2;
+  constexpr int kNoSettingsFolder = -3;
+  constexpr int kNoProc = -4;
   struct Row {
     Kind kind;
     mode_t folderMode;
@@ -1263,6 +1272,8 @@ TEST_F(ExportTest, TheKernelsRulesForSharedFoldersDecideWhatIsWritten) {
       {Kind::kLink, 01777, 0, 1001, 0, 0, 2, true},
       {Kind::kLink, 01777, 0, 1001, 0, kUnreadable, 0, false},
       {Kind::kLink, 01777, 0, 1001, 0, kMissing, 2, true},
+      {Kind::kLink, 01777, 0, 1001, 0, kNoSettingsFolder, kNoSettingsFolder, false},
+      {Kind::kLink, 01777, 0, 1001, 0, kNoProc, kNoProc, false},
       {Kind::kLink, 01777, 0, 0, 0, 1, 0, true},
       {Kind::kLink, 01777, 1001, 1001, 0, 1, 0, true},
       {Kind::kLink, 01777, 0, 1001, 1002, 1, 0, false},
@@ -1286,6 +1297,8 @@ TEST_F(ExportTest, TheKernelsRulesForSharedFoldersDecideWhatIsWritten) {
       {Kind::kRegular, 01777, 0, 1001, 1001, 2, 0, true},
       {Kind::kRegular, 01770, 0, 1001, 0, kUnreadable, 0, false},
       {Kind::kRegular, 01777, 0, 1001, 0, kMissing, 2, true},
+      {Kind::kRegular, 01777, 0, 1001, 0, kNoSettingsFolder, kNoSettingsFolder, false},
+      {Kind::kRegular, 01770, 0, 1001, 0, kNoProc, kNoProc, false},
       // The same for a FIFO, by fs.protected_fifos.
       {Kind::kFifo, 01777, 0, 1001, 0, 1, 0, false},
       {Kind::kFifo, 01777, 0, 1001, 0, 0, 2, true},
@@ -1293,11 +1306,14 @@ TEST_F(ExportTest, TheKernelsRulesForSharedFoldersDecideWhatIsWritten) {
       {Kind::kFifo, 01770, 0, 1001, 0, 2, 0, false},
       {Kind::kFifo, 01770, 0, 1001, 0, kUnreadable, 0, false},
       {Kind::kFifo, 01777, 0, 0, 0, 2, 0, true},
+      {Kind::kFifo, 01777, 0, 1001, 0, kMissing, 2, true},
+      {Kind::kFifo, 01777, 0, 1001, 0, kNoProc, kNoProc, false},
   };
   // The real file system, showing the shared folder and the row's link or file as the row
   // has them, and the row's settings.
   class Shown : public FaultyFileSystem {
    public:
+    explicit Shown(const std::string& settings) : FaultyFileSystem(settings) {}
     int status(int file, struct stat& status) override {
       const int got = FaultyFileSystem::status(file, status);
       if (got == 0) show(status);
@@ -1310,10 +1326,7 @@ TEST_F(ExportTest, TheKernelsRulesForSharedFoldersDecideWhatIsWritten) {
     }
     int kernelSetting(const std::string& name) override {
       settingsRead.push_back(name);
-      const auto found = settings.find(name);
-      if (found == settings.end()) return -ENOENT;
-      if (found->second == kUnreadable) return -EACCES;
-      return found->second == kMissing ? -ENOENT : found->second;
+      return FaultyFileSystem::kernelSetting(name);
     }
     void show(struct stat& status) const {
       if (status.st_ino == folder.st_ino && status.st_dev == folder.st_dev) {
@@ -1328,7 +1341,6 @@ TEST_F(ExportTest, TheKernelsRulesForSharedFoldersDecideWhatIsWritten) {
     mode_t folderMode = 0;
     uid_t folderOwner = 0;
     uid_t owner = 0;
-    std::map<std::string, int> settings;
     std::vector<std::string> settingsRead;
   };
   fill(4);
@@ -1354,7 +1366,8 @@ TEST_F(ExportTest, TheKernelsRulesForSharedFoldersDecideWhatIsWritten) {
       reader = ::open(target.c_str(), O_RDONLY | O_NONBLOCK);  // so that it has a reader
       ASSERT_LE(0, reader);
     }
-    Shown files;
+    const std::filesystem::path settings = scratch.path() / "proc-sys";
+    Shown files(settings.string());
     ASSERT_EQ(0, ::stat("shared", &files.folder));
     ASSERT_EQ(0, ::lstat(target.c_str(), &files.shown));
     files.folderMode = row.folderMode;
@@ -1363,9 +1376,15 @@ TEST_F(ExportTest, TheKernelsRulesForSharedFoldersDecideWhatIsWritten) {
     const char* concerned = row.kind == Kind::kLink      ? "fs/protected_symlinks"
                             : row.kind == Kind::kRegular ? "fs/protected_regular"
                                                          : "fs/protected_fifos";
+    if (row.setting != kNoProc) std::filesystem::create_directory(settings);
+    if (row.setting != kNoProc && row.setting != kNoSettingsFolder) {
+      std::filesystem::create_directory(settings / "fs");
+    }
     for (const char* setting :
          {"fs/protected_symlinks", "fs/protected_regular", "fs/protected_fifos"}) {
-      files.settings[setting] = std::string(setting) == concerned ? row.setting : row.other;
+      const int value = std::string(setting) == concerned ? row.setting : row.other;
+      if (value == kUnreadable) std::filesystem::create_directory(settings / setting);
+      if (value >= 0) std::ofstream(settings / setting) << value << '\n';
     }
     ExportProcess process = files.process();
     process.effectiveUser = row.user;

@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "files/export_paths.h"
+
 namespace {
 
 // What a call returned, or minus its error number, -EINTR included: a call a signal cut short
@@ -96,7 +98,12 @@ int PosixFileSystem::readLinkAt(int folder, const std::string& name, std::string
 }
 
 int PosixFileSystem::kernelSetting(const std::string& name) {
-  const int file = open("/proc/sys/" + name, O_RDONLY | O_NOCTTY, 0);
+  // The setting's folder first: only where it is there does a missing file mean that this
+  // kernel has no such setting.
+  const int folder = open(settings + '/' + folderOf(name), O_RDONLY | O_DIRECTORY | O_NOCTTY, 0);
+  if (folder < 0) return folder == -ENOENT ? -ENODEV : folder;
+  const int file = openAt(folder, baseOf(name), O_RDONLY | O_NOCTTY, 0);
+  ::close(folder);
   if (file < 0) return file;
   char text[32];
   const long got = read(file, text, sizeof text - 1);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <utility>
+
 #include "files/export_file_system.h"
 
 // The export's file operations on the real file system, through POSIX calls: one call each,
@@ -13,7 +16,9 @@ class PosixFileSystem : public ExportFileSystem {
   // build is given when it asks, so that its tests run them too.
   enum class Calls { kSystems, kPosix };
 
-  explicit PosixFileSystem(Calls calls = Calls::kSystems) : calls(calls) {}
+  // `settings`: where the kernel's settings are read from (kernelSetting).
+  explicit PosixFileSystem(Calls calls = Calls::kSystems, std::string settings = "/proc/sys")
+      : calls(calls), settings(std::move(settings)) {}
 
   int open(const std::string& path, int flags, mode_t mode) override;
   int openAt(int folder, const std::string& name, int flags, mode_t mode) override;
@@ -43,4 +48,5 @@ class PosixFileSystem : public ExportFileSystem {
 
  private:
   Calls calls;
+  std::string settings;
 };

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -67,6 +68,37 @@ TEST_P(PosixCalls, ALockAnswersAtOnceWhileAnotherHoldsIt) {
   waitWithin(holder, std::chrono::seconds(10));
   EXPECT_EQ(0, files.lockExclusive(file));
   files.close(file);
+}
+
+// A kernel setting is "none here" (-ENOENT) only where its folder is there to say so; where
+// /proc cannot be seen, or the setting cannot be read, the answer is an error of another kind,
+// which the export takes as the strictest rule.
+TEST(KernelSettingTest, OnlyAFolderThatLacksTheSettingSaysThereIsNone) {
+  enum class Layout { kNoRoot, kNoFolder, kNoFile, kValue, kAFolderInstead, kNotANumber };
+  const struct {
+    Layout layout;
+    int answer;
+  } kRows[] = {
+      {Layout::kNoRoot, -ENODEV},         {Layout::kNoFolder, -ENODEV},
+      {Layout::kNoFile, -ENOENT},         {Layout::kValue, 2},
+      {Layout::kAFolderInstead, -EISDIR}, {Layout::kNotANumber, -EINVAL},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(static_cast<int>(row.layout));
+    const ScratchFolder scratch;
+    const std::filesystem::path root = scratch.path() / "sys";
+    if (row.layout != Layout::kNoRoot) std::filesystem::create_directory(root);
+    if (row.layout != Layout::kNoRoot && row.layout != Layout::kNoFolder) {
+      std::filesystem::create_directory(root / "fs");
+    }
+    if (row.layout == Layout::kValue) std::ofstream(root / "fs" / "protected_regular") << "2\n";
+    if (row.layout == Layout::kNotANumber) std::ofstream(root / "fs" / "protected_regular") << "x";
+    if (row.layout == Layout::kAFolderInstead) {
+      std::filesystem::create_directory(root / "fs" / "protected_regular");
+    }
+    PosixFileSystem files(Calls::kSystems, root.string());
+    EXPECT_EQ(row.answer, files.kernelSetting("fs/protected_regular"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWays, PosixCalls, testing::Values(Calls::kSystems, Calls::kPosix),

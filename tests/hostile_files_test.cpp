@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -616,6 +618,43 @@ TEST_F(HostileFiles, AFileOrFifoPlantedInAStickyFolderIsWrittenWhereTheKernelWou
     EXPECT_EQ(kUser, ownerOf(planted));
     EXPECT_EQ("out.txt ", namesIn(work));
   }
+}
+
+// Where /proc/sys cannot be seen (a chroot, a container without /proc; here an empty tmpfs
+// over it in a mount namespace of the program's own), the kernel's protections are taken at
+// their strictest: another user's file planted in a sticky folder that anyone may write is
+// refused whatever the settings in force, though the kernel may open it.
+TEST_F(HostileFiles, WhereTheKernelsSettingsCannotBeSeenTheStrictestHold) {
+  SKIP_UNLESS_ROOT();
+  ASSERT_EQ(0, ::chmod(work.c_str(), 01777));
+  writeOld("out.txt", kUser, 0644);
+  const std::string songs = addSongs(1 << 10);
+  const std::string input = (folder / "stdin").string();
+  const std::string output = (folder / "stdout").string();
+  std::ofstream(input, std::ios::binary) << songs << "9\nout.txt\n0\n";
+  const std::string unshareFailed = (folder / "unshare-failed").string();
+  const pid_t child = startProgram(CATALOGUE_BINARY, work, [&] {
+    const int in = ::open(input.c_str(), O_RDONLY);
+    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0) ::_exit(126);
+    if (::unshare(CLONE_NEWNS) != 0) {
+      std::ofstream(unshareFailed) << std::strerror(errno);
+      ::_exit(125);
+    }
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", "/proc/sys", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
+      ::_exit(126);
+    }
+  });
+  const int status = finish(child);
+  if (std::filesystem::exists(unshareFailed)) {
+    GTEST_SKIP() << "no mount namespace here: " << readFile(unshareFailed);
+  }
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_NE(std::string::npos, readFile(output).find("Error: Cannot write file.\n"));
+  EXPECT_EQ(kOld, readFile(work / "out.txt"));
+  EXPECT_EQ(kUser, ownerOf(work / "out.txt"));
+  EXPECT_EQ("out.txt ", namesIn(work));
 }
 
 // A drop box: a folder anyone may add a file to but only its owner may list (1733). A user
