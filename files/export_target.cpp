@@ -91,12 +91,14 @@ bool mayWriteExisting(ExportFileSystem& files, const ExportProcess& process,
                       const ExportTarget& target) {
   const struct stat& folder = target.folderStatus;
   const struct stat& file = target.status;
-  const bool regular = S_ISREG(file.st_mode);
-  if (!target.exists || (!regular && !S_ISFIFO(file.st_mode)) || !sticky(folder) ||
-      file.st_uid == folder.st_uid || file.st_uid == process.effectiveUser) {
+  if (!target.exists || !sticky(folder) || file.st_uid == folder.st_uid ||
+      file.st_uid == process.effectiveUser) {
     return true;
   }
   const bool worldWritable = (folder.st_mode & S_IWOTH) != 0;
+  const bool regular = S_ISREG(file.st_mode);
+  // Any other kind (a device, a socket) there is refused whatever the settings say.
+  if (!regular && !S_ISFIFO(file.st_mode)) return !worldWritable;
   if (!worldWritable && (folder.st_mode & S_IWGRP) == 0) return true;
   const int setting = settingOf(files, regular ? "fs/protected_regular" : "fs/protected_fifos", 2);
   return setting == 0 || (!worldWritable && setting < 2);

@@ -53,10 +53,11 @@ bool leadsToTarget(ExportFileSystem& files, const ExportProcess& process, const 
                    const ExportTarget& target);
 
 // Whether the kernel's rule for files in sticky folders lets this process write the target's
-// existing file: with fs.protected_regular (a regular file) or fs.protected_fifos (a FIFO) at
-// 1 or 2, a file whose owner is neither the process's effective user nor the folder's owner,
-// in a sticky folder that is world-writable or, at 2, group-writable, is refused. The kernel
-// applies this to an open that may create the file; the export applies it to every file it
-// writes there. Any other kind of file is not concerned.
+// existing file, whose owner is neither the process's effective user nor the folder's owner:
+// with fs.protected_regular (a regular file) or fs.protected_fifos (a FIFO) at 1 or 2, such a
+// file in a sticky folder that is world-writable or, at 2, group-writable, is refused; any
+// other kind (a device, a socket) in a sticky, world-writable folder is refused whatever the
+// settings. The kernel applies this to an open that may create the file; the export applies
+// it to every file it writes there.
 bool mayWriteExisting(ExportFileSystem& files, const ExportProcess& process,
                       const ExportTarget& target);

@@ -528,19 +528,17 @@ ExportOutcome Exporter::write(const ExportContent& content, const std::string& f
     file.close();
     return passedOn(writeToStandardOutput(content));
   }
-  if (!S_ISREG(status.st_mode) && !S_ISFIFO(status.st_mode)) {
-    return passedOn(writeOther(content, file));
-  }
 
-  // A file in a folder: that folder is opened once, and all that follows happens in it. The
-  // name is checked there to be the file opened, so that a folder swapped for another
-  // meanwhile (a symlink to a folder its owner may not write, say) is never written into, and
-  // the file must be one the kernel's rule for shared folders lets this process write.
+  // A file in a folder, of any kind: that folder is opened once, and all that follows happens
+  // in it. The name is checked there to be the file opened, so that a folder swapped for
+  // another meanwhile (a symlink to a folder its owner may not write, say) is never written
+  // into, and the file must be one the kernel's rule for shared folders lets this process
+  // write.
   if (findExportTarget(files, process, filename, target) < 0 || !target.exists ||
       !sameFile(target.status, status) || !mayWriteExisting(files, process, target)) {
     return ExportOutcome::kNotWritten;
   }
-  if (S_ISFIFO(status.st_mode)) return passedOn(writeOther(content, file));
+  if (!S_ISREG(status.st_mode)) return passedOn(writeOther(content, file));
   if (!approved(target)) return ExportOutcome::kDeclined;
   target.first.reset(file.release());
   if (status.st_nlink == 1) return kept(target, writeExistingFile(content, target));

@@ -1246,7 +1246,7 @@ TEST_F(ExportTest, AFifoWithAReaderGetsTheExportWhereItIs) {
 // folder, the link and the file are real; the file system shows them with the owners and modes
 // of the row, and the settings as the row has them (-1: there, but unreadable; -2: missing).
 TEST_F(ExportTest, TheKernelsRulesForSharedFoldersDecideWhatIsWritten) {
-  enum class Kind { kLink, kRegular, kFifo };
+  enum class Kind { kLink, kRegular, kFifo, kDevice };
   // The settings as the real file system reads them, from a folder laid out for the row: a
   // number, a setting that cannot be read, one that this kernel has not (/proc/sys/fs there
   // without it), no /proc/sys/fs at all, and no /proc/sys at all (as in a chroot).
@@ -1308,6 +1308,18 @@ TEST_F(ExportTest, TheKernelsRulesForSharedFoldersDecideWhatIsWritten) {
       {Kind::kFifo, 01777, 0, 0, 0, 2, 0, true},
       {Kind::kFifo, 01777, 0, 1001, 0, kMissing, 2, true},
       {Kind::kFifo, 01777, 0, 1001, 0, kNoProc, kNoProc, false},
+      // Another's device (here /dev/null, shown in a folder of the row's mode) in a sticky
+      // folder that anyone may write: refused whatever the settings; elsewhere written.
+      {Kind::kDevice, 01777, 0, 1001, 0, 0, 0, false},
+      {Kind::kDevice, 01777, 0, 1001, 0, 1, 1, false},
+      {Kind::kDevice, 01777, 0, 1001, 0, 2, 2, false},
+      {Kind::kDevice, 01777, 0, 1001, 1002, 0, 0, false},
+      {Kind::kDevice, 01770, 0, 1001, 0, 2, 2, true},
+      {Kind::kDevice, 01770, 0, 1001, 0, 0, 0, true},
+      {Kind::kDevice, 0777, 0, 1001, 0, 2, 2, true},
+      {Kind::kDevice, 01777, 0, 0, 0, 2, 2, true},
+      {Kind::kDevice, 01777, 1001, 1001, 0, 2, 2, true},
+      {Kind::kDevice, 01777, 0, 1001, 1001, 2, 2, true},
   };
   // The real file system, showing the shared folder and the row's link or file as the row
   // has them, and the row's settings.
@@ -1345,7 +1357,7 @@ TEST_F(ExportTest, TheKernelsRulesForSharedFoldersDecideWhatIsWritten) {
   };
   fill(4);
   for (const Row& row : kRows) {
-    const char* kinds[] = {"a link", "a file", "a FIFO"};
+    const char* kinds[] = {"a link", "a file", "a FIFO", "a device"};
     std::ostringstream name;
     name << kinds[static_cast<int>(row.kind)] << " of " << row.owner << " in a folder of "
          << std::oct << row.folderMode << std::dec << " of " << row.folderOwner << ", for "
@@ -1361,6 +1373,8 @@ TEST_F(ExportTest, TheKernelsRulesForSharedFoldersDecideWhatIsWritten) {
       std::filesystem::create_symlink("../elsewhere/songs.txt", target);
     } else if (row.kind == Kind::kRegular) {
       std::ofstream(target) << kPrevious;
+    } else if (row.kind == Kind::kDevice) {
+      target = "/dev/null";
     } else {
       ASSERT_EQ(0, ::mkfifo(target.c_str(), 0644));
       reader = ::open(target.c_str(), O_RDONLY | O_NONBLOCK);  // so that it has a reader
@@ -1368,14 +1382,15 @@ TEST_F(ExportTest, TheKernelsRulesForSharedFoldersDecideWhatIsWritten) {
     }
     const std::filesystem::path settings = scratch.path() / "proc-sys";
     Shown files(settings.string());
-    ASSERT_EQ(0, ::stat("shared", &files.folder));
+    ASSERT_EQ(0, ::stat(row.kind == Kind::kDevice ? "/dev" : "shared", &files.folder));
     ASSERT_EQ(0, ::lstat(target.c_str(), &files.shown));
     files.folderMode = row.folderMode;
     files.folderOwner = row.folderOwner;
     files.owner = row.owner;
     const char* concerned = row.kind == Kind::kLink      ? "fs/protected_symlinks"
                             : row.kind == Kind::kRegular ? "fs/protected_regular"
-                                                         : "fs/protected_fifos";
+                            : row.kind == Kind::kFifo    ? "fs/protected_fifos"
+                                                         : "none";
     if (row.setting != kNoProc) std::filesystem::create_directory(settings);
     if (row.setting != kNoProc && row.setting != kNoSettingsFolder) {
       std::filesystem::create_directory(settings / "fs");
@@ -1395,13 +1410,19 @@ TEST_F(ExportTest, TheKernelsRulesForSharedFoldersDecideWhatIsWritten) {
       EXPECT_EQ(row.written ? "songs.txt " : "", namesIn("elsewhere"));
     } else if (row.kind == Kind::kRegular) {
       EXPECT_EQ(row.written ? expected : kPrevious, readFile(target));
+    } else if (row.kind == Kind::kDevice) {
+      // Refused before a byte is written to it.
+      EXPECT_EQ(row.written, std::count(files.trace.begin(), files.trace.end(), "write") > 0);
     } else {
       char got[4096];
       const ssize_t size = ::read(reader, got, sizeof got);
       ::close(reader);
       EXPECT_EQ(row.written ? expected : "", std::string(got, std::max<ssize_t>(size, 0)));
     }
-    EXPECT_EQ(row.kind == Kind::kLink ? "link " : "songs.txt ", namesIn("shared"));
+    EXPECT_EQ(row.kind == Kind::kLink     ? "link "
+              : row.kind == Kind::kDevice ? ""
+                                          : "songs.txt ",
+              namesIn("shared"));
     // Only the setting that concerns it is read, and only where it decides.
     for (const std::string& read : files.settingsRead) EXPECT_EQ(concerned, read);
   }

@@ -16,6 +16,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -618,6 +619,25 @@ TEST_F(HostileFiles, AFileOrFifoPlantedInAStickyFolderIsWrittenWhereTheKernelWou
     EXPECT_EQ(kUser, ownerOf(planted));
     EXPECT_EQ("out.txt ", namesIn(work));
   }
+}
+
+// In a sticky folder that anyone may write, another user has planted a device (a null device,
+// made with mknod) at the name root exports to: the kernel refuses root's open that may create
+// it whatever its settings, and so does the export. The device stays as it was.
+TEST_F(HostileFiles, ADevicePlantedInAStickyFolderIsRefusedAsTheKernelRefusesIt) {
+  SKIP_UNLESS_ROOT();
+  ASSERT_EQ(0, ::chmod(work.c_str(), 01777));
+  const std::filesystem::path planted = work / "out.txt";
+  ASSERT_EQ(0, ::mknod(planted.c_str(), S_IFCHR | 0666, makedev(1, 3))) << std::strerror(errno);
+  ASSERT_EQ(0, ::chown(planted.c_str(), kUser, kUser));
+  EXPECT_TRUE(kernelRefuses(planted, 0));
+  const std::string output = run(addSongs(1 << 10) + "9\nout.txt\n0\n");
+  EXPECT_NE(std::string::npos, output.find("Error: Cannot write file.\n"));
+  struct stat status {};
+  ASSERT_EQ(0, ::lstat(planted.c_str(), &status));
+  EXPECT_TRUE(S_ISCHR(status.st_mode));
+  EXPECT_EQ(kUser, status.st_uid);
+  EXPECT_EQ("out.txt ", namesIn(work));
 }
 
 // Where /proc/sys cannot be seen (a chroot, a container without /proc; here an empty tmpfs
