@@ -28,8 +28,9 @@ class ExportFileSystem {
   // worked in; elsewhere for reading. Such a descriptor answers no read, flag query nor sync:
   // open "." in it for those.
   virtual int openFolderAt(int folder, const std::string& path) = 0;
-  // fstat(2), and fstatat(2) in `folder` without following a symlink.
+  // fstat(2); fstatat(2) in `folder`, following symlinks (statusAt) or not (linkStatusAt).
   virtual int status(int file, struct stat& status) = 0;
+  virtual int statusAt(int folder, const std::string& name, struct stat& status) = 0;
   virtual int linkStatusAt(int folder, const std::string& name, struct stat& status) = 0;
   // readlinkat(2) into `target`.
   virtual int readLinkAt(int folder, const std::string& name, std::string& target) = 0;

@@ -436,6 +436,20 @@ bool Exporter::writeExistingFile(const ExportContent& content, ExportTarget& tar
 Exporter::Exporter(ExportFileSystem& fileSystem, ExportProcess process)
     : process(std::move(process)), files(fileSystem, this->process.stopRequested) {}
 
+// What the program reads its commands from is never written over; its own output, by any
+// name, is written through its descriptor. A socket or terminal that is both is its output.
+Exporter::OwnStream Exporter::ownStream(const struct stat& status) {
+  struct stat standard {};
+  if ((S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode)) &&
+      files.status(process.standardInput, standard) >= 0 && sameFile(standard, status)) {
+    return OwnStream::kInput;
+  }
+  if (files.status(process.standardOutput, standard) >= 0 && sameFile(standard, status)) {
+    return OwnStream::kOutput;
+  }
+  return OwnStream::kNeither;
+}
+
 // ---- What is asked first, and what is remembered after ----
 
 // The starter file, by whatever name, has a question of its own: the next start cannot read an
@@ -504,6 +518,16 @@ ExportOutcome Exporter::write(const ExportContent& content, const std::string& f
   // for a reader.
   const int opened = files.open(filename, O_WRONLY | O_NONBLOCK | O_NOCTTY, 0);
   ExportTarget target(files);
+  if (opened < 0) {
+    // No name opens a socket (ENXIO), yet one may be the program's own output, by
+    // /dev/stdout or /proc/self/fd/1: known by what the name leads to.
+    struct stat named {};
+    if (files.statusAt(AT_FDCWD, filename, named) >= 0) {
+      const OwnStream own = ownStream(named);
+      if (own == OwnStream::kOutput) return passedOn(writeToStandardOutput(content));
+      if (own == OwnStream::kInput) return ExportOutcome::kNotWritten;
+    }
+  }
   if (opened == -ENOENT) {
     // Free a moment ago: it must still be free where it finally leads.
     if (findExportTarget(files, process, filename, target) < 0 || target.exists) {
@@ -517,14 +541,9 @@ ExportOutcome Exporter::write(const ExportContent& content, const std::string& f
   struct stat status {};
   if (files.status(file.get(), status) < 0) return ExportOutcome::kNotWritten;
 
-  // What the program reads its commands from is never written over; its own output, by any
-  // name, is written through its descriptor.
-  struct stat standard {};
-  if ((S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode)) &&
-      files.status(process.standardInput, standard) >= 0 && sameFile(standard, status)) {
-    return ExportOutcome::kNotWritten;
-  }
-  if (files.status(process.standardOutput, standard) >= 0 && sameFile(standard, status)) {
+  const OwnStream own = ownStream(status);
+  if (own == OwnStream::kInput) return ExportOutcome::kNotWritten;
+  if (own == OwnStream::kOutput) {
     file.close();
     return passedOn(writeToStandardOutput(content));
   }

@@ -72,7 +72,8 @@ enum class ExportQuestion {
 // - A device, a FIFO or a terminal is written where it is; a FIFO nobody reads fails at once.
 // - The process's standard output, by any name (/dev/stdout, its file's own name, ...), is
 //   written through its own descriptor from where it stands, after what the program holds
-//   for it; what standard input reads from, a file or a pipe, is refused.
+//   for it, whatever it is: a socket too, which no name opens, is known by what the name leads
+//   to. What standard input reads from, a file or a pipe, is refused.
 //
 // A name holding a NUL byte is refused: no file could have it. When `process` says a stop is
 // requested (a signal that asks the process to end), the export stops and puts everything
@@ -117,6 +118,11 @@ class Exporter {
   bool holdLock(int file);
   void syncFolder(const ExportTarget& target);
   int appendOnlyFolder(const ExportTarget& target);
+
+  // What a file of this status is to the process itself: what its commands come from (a file
+  // or a pipe, never written), its own output (written through its descriptor), or neither.
+  enum class OwnStream { kNeither, kInput, kOutput };
+  OwnStream ownStream(const struct stat& status);
 
   // The question due before `target` is written, if any; `status` is what is there now.
   std::optional<ExportQuestion> questionFor(const ExportTarget& target);

@@ -250,6 +250,10 @@ class FaultyFileSystem : public PosixFileSystem {
     if (got == 0 && claimedSize >= 0 && S_ISREG(status.st_mode)) status.st_size = claimedSize;
     return got;
   }
+  int statusAt(int folder, const std::string& name, struct stat& status) override {
+    const int error = step("statusAt");
+    return error != 0 ? error : PosixFileSystem::statusAt(folder, name, status);
+  }
   int linkStatusAt(int folder, const std::string& name, struct stat& status) override {
     const int error = step("linkStatusAt");
     if (error != 0) return error;

@@ -71,6 +71,10 @@ int PosixFileSystem::status(int file, struct stat& status) {
   return result(::fstat(file, &status));
 }
 
+int PosixFileSystem::statusAt(int folder, const std::string& name, struct stat& status) {
+  return result(::fstatat(folder, name.c_str(), &status, 0));
+}
+
 int PosixFileSystem::linkStatusAt(int folder, const std::string& name, struct stat& status) {
   return result(::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW));
 }

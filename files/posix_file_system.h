@@ -24,6 +24,7 @@ class PosixFileSystem : public ExportFileSystem {
   int openAt(int folder, const std::string& name, int flags, mode_t mode) override;
   int openFolderAt(int folder, const std::string& path) override;
   int status(int file, struct stat& status) override;
+  int statusAt(int folder, const std::string& name, struct stat& status) override;
   int linkStatusAt(int folder, const std::string& name, struct stat& status) override;
   int readLinkAt(int folder, const std::string& name, std::string& target) override;
   int kernelSetting(const std::string& name) override;

@@ -26,6 +26,10 @@ int RetryingFileSystem::openFolderAt(int folder, const std::string& path) {
 int RetryingFileSystem::status(int file, struct stat& status) {
   return again([&] { return files.status(file, status); });
 }
+int RetryingFileSystem::statusAt(int folder, const std::string& name, struct stat& status) {
+  return again([&] { return files.statusAt(folder, name, status); });
+}
+
 int RetryingFileSystem::linkStatusAt(int folder, const std::string& name, struct stat& status) {
   return again([&] { return files.linkStatusAt(folder, name, status); });
 }

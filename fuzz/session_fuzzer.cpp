@@ -39,6 +39,7 @@ class NowhereFileSystem : public ExportFileSystem {
     status.st_mode = S_IFREG | 0644;
     return 0;
   }
+  int statusAt(int, const std::string&, struct stat&) override { return -ENOENT; }
   int linkStatusAt(int, const std::string&, struct stat&) override { return -ENOENT; }
   int readLinkAt(int, const std::string&, std::string&) override { return -EINVAL; }
   int kernelSetting(const std::string&) override { return -ENOENT; }

@@ -15,6 +15,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -764,6 +765,47 @@ TEST_F(HostileFiles, AnExportToTheProgramsOwnOutputStaysInIt) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_NE(std::string::npos, readFile(output).find(refused));
   EXPECT_EQ(std::string::npos, readFile(output).find("List:\t"));
+}
+
+// Standard output a socket, as under a service manager's journal, inetd or socat: no name
+// opens it, yet by each name of the program's own output the export goes into it, in order.
+// A socket that is standard input too is written the same way, through the output.
+TEST_F(HostileFiles, AnExportToAStandardOutputThatIsASocketStaysInIt) {
+  const std::string songs = addSongs(1 << 10);
+  const std::string expected = exportOf(songs);
+  const std::string plain = run(songs + "9\nelsewhere.txt\n0\n");
+  const std::string asked = "Filename: ";
+  const std::size_t at = plain.rfind(asked);
+  ASSERT_NE(std::string::npos, at);
+  std::string inOutput = plain;
+  inOutput.insert(at + asked.size(), expected);
+  const std::string input = (folder / "stdin").string();
+  for (const bool bothWays : {false, true}) {
+    for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+      SCOPED_TRACE(std::string(name) + (bothWays ? ", the socket its input too" : ""));
+      const std::string session = songs + "9\n" + name + "\n0\n";
+      std::ofstream(input, std::ios::binary) << session;
+      int sockets[2];
+      ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets));
+      const pid_t child = startProgram(CATALOGUE_BINARY, work, [&] {
+        const int in = bothWays ? sockets[1] : ::open(input.c_str(), O_RDONLY);
+        if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(sockets[1], 1) < 0) ::_exit(126);
+        ::close(sockets[0]);
+      });
+      ::close(sockets[1]);
+      if (bothWays) {
+        ASSERT_EQ(static_cast<ssize_t>(session.size()),
+                  ::write(sockets[0], session.data(), session.size()));
+        ::shutdown(sockets[0], SHUT_WR);
+      }
+      const std::string got = readToEnd(sockets[0]);
+      ::close(sockets[0]);
+      const int status = finish(child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      EXPECT_TRUE(sameBytes(inOutput, got));
+    }
+  }
+  EXPECT_EQ("elsewhere.txt ", namesIn(work));
 }
 
 // SIGTERM while an export waits to write (a FIFO whose reader reads nothing), with standard
