@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "files/descriptor.h"
 #include "files/export_file_system.h"
 #include "files/export_process.h"
-#include "files/temporary_file.h"
 
 // Where an export goes, worked out once before anything is made there: the folder that holds
 // the name the user's name finally leads to, the name in it, and what is there now.

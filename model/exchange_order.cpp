@@ -4,8 +4,8 @@
 #include <numeric>
 #include <utility>
 
-#include "model/flat_hash_index.h"
 #include "model/key_ranks.h"
+#include "model/no_position.h"
 
 // Why the order below is the exchange sort's.
 //

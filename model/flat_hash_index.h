@@ -8,10 +8,7 @@
 #include <vector>
 
 #include "model/keyed_hash.h"
-
-// A 32-bit position that no list reaches (none holds 2^32 - 1 entries): the free slot of an
-// index of positions, and "none" wherever a position may be missing.
-constexpr std::uint32_t kNoPosition = 0xFFFFFFFFU;
+#include "model/no_position.h"
 
 // Finds values by a text key in constant expected time. Slots of (hash, value) sit in one
 // array with linear probing, so a lookup usually touches one slot and then the key. The index

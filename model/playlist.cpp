@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "model/chain_walk.h"
+#include "model/no_position.h"
 
 namespace {
 

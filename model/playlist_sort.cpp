@@ -33,7 +33,7 @@ void Playlist::sortByTitle() {
   // Titles are distinct, so any sort gives the exchange sort's result. Memory running out on
   // the way leaves the playlist as it was: only the keys, the sort's own, have moved.
   {
-    std::vector<TitleKey> spare(keys.size() < kSortedByComparing ? 0 : keys.size());
+    std::vector<TitleKey> spare(keys.size() < kFewestSortedByBytes ? 0 : keys.size());
     sortByPrefix(keys.data(), spare.data(), keys.size(), titleBefore);
   }
   std::vector<SongNode*> sorted(keys.size());

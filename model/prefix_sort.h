@@ -18,13 +18,13 @@
 // comparison sort. Records whose prefixes tie are ordered by `tieBefore(a, b)`, or left in any
 // order when it is TiesInAnyOrder; no comparison of two prefixes reads more than the records.
 //
-// `spare` is room for `count` records; below kSortedByComparing records it is never touched.
+// `spare` is room for `count` records; below kFewestSortedByBytes records it is never touched.
 // Allocates only its counts of byte values, and throws std::bad_alloc when they find no room.
 
 struct TiesInAnyOrder {};
 
 // The fewest records that are sorted by their bytes rather than by comparisons.
-constexpr std::size_t kSortedByComparing = 4096;
+constexpr std::size_t kFewestSortedByBytes = 4096;
 
 template <typename Record, typename TieBefore>
 void sortByPrefix(Record* records, Record* spare, std::size_t count, TieBefore tieBefore);
@@ -188,7 +188,7 @@ template <typename Record, typename TieBefore>
 void sortRange(Record* records, Record* spare, std::size_t count, TieBefore tieBefore) {
   const int top = highestDifferingByte(records, count);
   if (top < 0) return sortTies(records, count, tieBefore);  // alike in all 16 bytes
-  if (count < kSortedByComparing) return sortByComparing(records, count, tieBefore);
+  if (count < kFewestSortedByBytes) return sortByComparing(records, count, tieBefore);
   // Large enough that the parts of a split by two bytes repay counting 65,536 of them.
   if (count >= kSplitByTwoBytes && top >= 1) {
     return splitByTwoHighestBytes(records, spare, count, top, tieBefore);
