@@ -71,7 +71,7 @@ int findExportTarget(ExportFileSystem& files, const ExportProcess& process,
     if (link.empty()) return -ENOENT;  // as the kernel finds an empty link
     // A relative target is taken from the link's own folder: the one open now, or, where that
     // is worked in by name, its path, which the kernel may then find too long.
-    whole = link[0] == '/' ? link : folderOf(whole) + '/' + link;
+    whole = link[0] == '/' ? link : folderOf(whole).append(1, '/').append(link);
     path = target.byName() ? whole : std::move(link);
   }
 }
