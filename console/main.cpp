@@ -9,6 +9,9 @@
 #include "console/abandoned_command.h"
 #include "console/console.h"
 #include "console/menu.h"
+#include "files/exporter.h"
+#include "files/posix_file_system.h"
+#include "files/running_process.h"
 #include "platform/descriptor_sink.h"
 #include "platform/descriptor_source.h"
 #include "platform/memory_reuse.h"
@@ -54,7 +57,10 @@ int main() {
   // Static too: its line buffer is larger than a stack under a tight limit may grow.
   static Console console(input, output, terminals);
   try {
-    runCatalogue();
+    // The real file system and process the exports go through; static as the rest.
+    static PosixFileSystem files;
+    static Exporter exporter(files, runningProcess());
+    runCatalogue(exporter);
   } catch (const std::bad_alloc&) {
     reportOutOfMemory();  // not even the menu could be reached
   }

@@ -16,8 +16,6 @@
 #include "console/removal_commands.h"
 #include "console/viewing_commands.h"
 #include "files/exporter.h"
-#include "files/posix_file_system.h"
-#include "files/running_process.h"
 #include "files/starter_loader.h"
 #include "model/playlist.h"
 #include "text/leading_number.h"
@@ -236,9 +234,7 @@ void runSession(Load load, Exporter& exporter, CommandObserver* observer) {
 
 }  // namespace
 
-void runCatalogue(CommandObserver* observer) {
-  PosixFileSystem files;
-  Exporter exporter(files, runningProcess());
+void runCatalogue(Exporter& exporter, CommandObserver* observer) {
   runSession([](Playlists& playlists) { loadStarterPlaylist(playlists); }, exporter, observer);
 }
 

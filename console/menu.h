@@ -27,8 +27,8 @@ class CommandObserver {
 // When memory runs out during a command, the command changes nothing, "Error: Not enough
 // memory." is its outcome and the menu comes back; a menu answer too long to hold shows the
 // menu again. The session ends early only when not even the starter playlist can be made.
-void runCatalogue(CommandObserver* observer = nullptr);
-// The same with the starter file's contents coming from `starterFile` and every export
-// written by `exporter`.
+// Every export is written by `exporter`.
+void runCatalogue(Exporter& exporter, CommandObserver* observer = nullptr);
+// The same with the starter file's contents coming from `starterFile`.
 void runCatalogue(std::istream& starterFile, Exporter& exporter,
                   CommandObserver* observer = nullptr);

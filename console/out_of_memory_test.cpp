@@ -26,6 +26,9 @@
 #include "console/console.h"
 #include "console/menu.h"
 #include "files/export_format.h"
+#include "files/exporter.h"
+#include "files/posix_file_system.h"
+#include "files/running_process.h"
 #include "model/playlist.h"
 #include "platform/descriptor_sink.h"
 #include "tests/test_util.h"
@@ -235,7 +238,9 @@ RunResult play(const SessionCase& session, const ScratchFolder& scratch, long lo
     allocations.failAt = failAt;
     {
       Console console(*input.rdbuf(), output, terminals);
-      runCatalogue(&observer);
+      PosixFileSystem files;
+      Exporter exporter(files, runningProcess());
+      runCatalogue(exporter, &observer);
     }
     allocations.failAt = 0;
     result.abandonedCommands = observer.abandoned;

@@ -24,13 +24,13 @@ class InProcessSession : public testing::Test {
     std::istringstream in(input);
     std::ostringstream out;
     Console console(*in.rdbuf(), *out.rdbuf(), Console::Terminals{});
+    PosixFileSystem files;
+    Exporter exporter(files, runningProcess());
     if (starter != nullptr) {
       std::istringstream starterFile(*starter);
-      PosixFileSystem files;
-      Exporter exporter(files, runningProcess());
       runCatalogue(starterFile, exporter);
     } else {
-      runCatalogue();
+      runCatalogue(exporter);
     }
     return out.str();
   }
