@@ -49,7 +49,7 @@ TEST(TimeLineTest, ThreeWholeNumbersCarriedAsTheyCome) {
       {"1 2 3.5", "1:2:3"},
       {"1 2 3\r", "1:2:3"},
       {"596523 14 7", "596523:14:7"},      // 2147483647 seconds: the largest total
-      {"596523 14 8", "invalid"},          // one more
+      {"596523 14 8", "invalid"},          // one more: the total would not fit in 32 bits
       {"0 0 999999999", "277777:46:39"},   // nine digits, read in the one pass
       {"0 0 0999999999", "277777:46:39"},  // ten: the general way
       {"999999999 0 0", "invalid"},
@@ -67,7 +67,6 @@ TEST(TimeLineTest, ThreeWholeNumbersCarriedAsTheyCome) {
       {"- 1 2 3", "invalid"},
       {"2147483648 0 0", "invalid"},  // a field beyond 32 bits
       {"0 0 999999999999999999999999999999", "invalid"},
-      {"596523 14 8", "invalid"},  // the total would not fit in 32 bits
       {"0 2147483647 0", "invalid"},
       {"-596523 -14 -9", "invalid"},
   };

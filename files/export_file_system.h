@@ -42,8 +42,8 @@ class ExportFileSystem {
   virtual int kernelSetting(const std::string& name) = 0;
 
   // read(2) and write(2): some bytes, at least one, or 0 at the end (read). A call that a
-  // signal cuts short is tried again, unless the signal asks the process to end or abandon
-  // the command.
+  // signal cuts short answers -EINTR, as every call here does; making it again is
+  // files/retrying_file_system.h's.
   virtual long read(int file, char* data, std::size_t size) = 0;
   virtual long write(int file, const char* data, std::size_t size) = 0;
   // lseek(2) to the start; fallocate(2) of the first `length` bytes (never a stand-in that

@@ -17,11 +17,12 @@
 #include "files/starter_loader.h"
 #include "files/temporary_file.h"
 
-// Five ways, chosen by what the name leads to (Exporter::write, at the end): the program's own
+// Six ways, chosen by what the name leads to (Exporter::write, at the end): the program's own
 // standard output is written through its descriptor; a device or FIFO is written where it is;
-// a new name gets a temporary file renamed into place; an existing file with one name is
-// replaced the same way; and a file that cannot be replaced is rewritten in place, its old
-// content held to be put back.
+// a new name gets a temporary file renamed into place, or, in a folder that may take no
+// rename, is made under its own name; an existing file with one name is replaced the same
+// way; and a file that cannot be replaced is rewritten in place, its old content held to be
+// put back.
 
 namespace {
 
@@ -365,9 +366,9 @@ bool Exporter::writeOver(const ExportContent& content, std::uint64_t length, int
 // and on any failure the old content is written back; a file whose old content could not be
 // written back whole (more than memory holds, or beyond the file-size limit) is refused and
 // never touched. Every step that can fail comes before an old tail is cut off. The file is the
-// target's, found to be `status`; it is opened there again, never through a symlink, and
-// checked to be the same file. `first` is the descriptor the name was first
-// opened with; it is closed on the way.
+// target's, found to be `target.status`; it is opened there again, never through a symlink,
+// and checked to be the same file. `target.first`, the descriptor the name was first opened
+// with, is closed on the way.
 bool Exporter::rewriteInPlace(const ExportContent& content, ExportTarget& target) {
   const struct stat& status = target.status;
   const int opened = files.openAt(target.at(), target.name, O_RDWR | O_NOCTTY | O_NOFOLLOW, 0);

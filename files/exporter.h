@@ -100,7 +100,8 @@ class Exporter {
     kRenameRefused,  // the same, with the temporary file finished and closed: rewritten from it
   };
 
-  // The ways, each false when nothing of the export is left anywhere.
+  // The ways: each but replaceFile (which says what to try next) false when nothing of the
+  // export is left anywhere.
   bool writeToStandardOutput(const ExportContent& content);
   bool writeOther(const ExportContent& content, Descriptor& file);
   bool writeNewFile(const ExportContent& content, const ExportTarget& target);

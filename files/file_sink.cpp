@@ -14,7 +14,8 @@ bool FileSink::drain() {
         process.waitWritable(file)) {
       continue;
     }
-    // A signal that asks the process to end stops the export between two writes.
+    // A stop requested (a signal that asks the process to end, or a Ctrl-C) stops the export
+    // between two writes.
     if (written <= 0 || process.stopRequested()) {
       failed = true;
       if (written < 0) writeError = static_cast<int>(written);

@@ -19,7 +19,9 @@
 // order when it is TiesInAnyOrder; no comparison of two prefixes reads more than the records.
 //
 // `spare` is room for `count` records; below kFewestSortedByBytes records it is never touched.
-// Allocates only its counts of byte values, and throws std::bad_alloc when they find no room.
+// Allocates only its counts of byte values (of each byte, and for a large set of its two
+// highest together, with where their parts start) and the list of its passes, and throws
+// std::bad_alloc when they find no room.
 
 struct TiesInAnyOrder {};
 
