@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/playlist_test_util.h"
+
 namespace {
 
 // Three formatted extractions from one stream, then the 32-bit total: the rule the reader
@@ -19,18 +21,12 @@ std::string readByStream(const std::string& line) {
   if (!(stream >> h >> m >> s)) return "invalid";
   const std::int64_t total = std::int64_t{h} * 3600 + std::int64_t{m} * 60 + s;
   if (total < INT32_MIN || total > INT32_MAX) return "invalid";
-  const Time time(h, m, s);
-  std::ostringstream out;
-  out << time.hours << ':' << time.minutes << ':' << time.seconds;
-  return out.str();
+  return show(Time(h, m, s));
 }
 
 std::string read(const std::string& line) {
   const std::optional<Time> time = readTimeLine(line);
-  if (!time) return "invalid";
-  std::ostringstream out;
-  out << time->hours << ':' << time->minutes << ':' << time->seconds;
-  return out.str();
+  return time ? show(*time) : "invalid";
 }
 
 TEST(TimeLineTest, ThreeWholeNumbersCarriedAsTheyCome) {

@@ -1,10 +1,13 @@
-// The real file system's calls that have two ways, run both ways in every build: the system's
-// own and POSIX's stand-ins, which the build without the system's takes.
+// The real file system's calls: those that have two ways run both ways in every build (the
+// system's own and POSIX's stand-ins, which the build without the system's takes), and the
+// kernel's settings and a rename that may not replace in a folder that lets no name go.
 
 #include "files/posix_file_system.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,7 +76,7 @@ TEST_P(PosixCalls, ALockAnswersAtOnceWhileAnotherHoldsIt) {
 // A kernel setting is "none here" (-ENOENT) only where its folder is there to say so; where
 // /proc cannot be seen, or the setting cannot be read, the answer is an error of another kind,
 // which the export takes as the strictest rule.
-TEST(KernelSettingTest, OnlyAFolderThatLacksTheSettingSaysThereIsNone) {
+TEST(PosixFileSystemTest, OnlyASettingsFolderWithoutTheSettingSaysThereIsNone) {
   enum class Layout { kNoRoot, kNoFolder, kNoFile, kValue, kAFolderInstead, kNotANumber };
   const struct {
     Layout layout;
@@ -105,5 +108,28 @@ INSTANTIATE_TEST_SUITE_P(BothWays, PosixCalls, testing::Values(Calls::kSystems, 
                          [](const testing::TestParamInfo<Calls>& info) {
                            return info.param == Calls::kSystems ? "systems" : "posix";
                          });
+
+// A rename that may not replace, in a folder that lets no name go (chattr +a), fails, in
+// every build: where it stands in with a link and an unlink, the failed unlink fails it too.
+TEST(PosixFileSystemTest, ARenameThatCannotLetTheOldNameGoFails) {
+  const ScratchFolder scratch;
+  ASSERT_EQ(0, ::mkdir("kept", 0755));
+  std::ofstream("kept/from") << "content\n";
+  const int folder = ::open("kept", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_LE(0, folder);
+  int flags = 0;
+  const bool appendOnly = ::ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 &&
+                          (flags |= FS_APPEND_FL, ::ioctl(folder, FS_IOC_SETFLAGS, &flags) == 0);
+  if (!appendOnly) {
+    ::close(folder);
+    GTEST_SKIP() << "needs root and a file system with append-only folders";
+  }
+  PosixFileSystem files;
+  EXPECT_GT(0, files.renameAt(folder, "from", "to", true));
+  EXPECT_EQ("content\n", readFile("kept/from"));
+  flags &= ~FS_APPEND_FL;
+  EXPECT_EQ(0, ::ioctl(folder, FS_IOC_SETFLAGS, &flags));
+  ::close(folder);
+}
 
 }  // namespace

@@ -4,19 +4,14 @@
 
 #include <cstdint>
 #include <limits>
-#include <sstream>
 #include <string>
+
+#include "tests/playlist_test_util.h"
 
 namespace {
 
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-
-std::string show(const Time& time) {
-  std::ostringstream out;
-  out << time.hours << ':' << time.minutes << ':' << time.seconds;
-  return out.str();
-}
 
 TEST(TimeTest, DefaultIsZero) { EXPECT_EQ("0:0:0", show(Time())); }
 

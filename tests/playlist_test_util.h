@@ -12,4 +12,5 @@ std::string chain(const Playlist& list);
 // "title|artist|h:m:s" for every song in chain order, separated by blanks.
 std::string songs(const Playlist& list);
 
+// A time as the program shows it: "h:m:s", each field as it is.
 std::string show(const Time& time);
