@@ -55,16 +55,18 @@ struct Start {
   bool backgroundForGood = false;
 };
 
-class Console {
+// The real program, started in a folder and linked to the test as `Link` says: the test reads
+// what it shows, types to it and sees how it ends.
+class LinkedProgram {
  public:
-  Console(const std::filesystem::path& folder, Link link, Start start = {}) {
+  LinkedProgram(const std::filesystem::path& folder, Link link, Start start = {}) {
     if (link == Link::kPipes) {
       startOnPipes(folder);
     } else {
       startOnTerminal(folder, link == Link::kTerminalThroughRlwrap, start);
     }
   }
-  ~Console() {
+  ~LinkedProgram() {
     if (child > 0 && waitpid(child, nullptr, WNOHANG) == 0) {
       kill(child, SIGKILL);
       waitpid(child, nullptr, 0);
@@ -264,7 +266,7 @@ class Console {
           kill(-job, SIGCONT);  // bg: running, but the terminal stays the shell's
           constexpr char kBackground[] = "[1]+ bg\n";
           if (write(terminal, kBackground, sizeof kBackground - 1) < 0) _exit(126);
-          usleep(500000);
+          waitUntilAsleep(job);  // continued, and back to waiting for its input
           constexpr char kForeground[] = "fg\n";
           if (write(terminal, kForeground, sizeof kForeground - 1) < 0) _exit(126);
         }
@@ -274,6 +276,21 @@ class Console {
       }
       if (start.shellReadsALineAfter) readALine(terminal);
       _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+  }
+
+  // In the shell: waits, within the tests' time limit, until `job` has come out of its stop
+  // and sleeps again, as /proc/<pid>/stat says (state S).
+  static void waitUntilAsleep(pid_t job) {
+    const auto deadline = std::chrono::steady_clock::now() + kPromptWait * timeFactor();
+    const std::string path = "/proc/" + std::to_string(job) + "/stat";
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::ifstream stat(path);
+      std::string line;
+      std::getline(stat, line);
+      const std::size_t name = line.rfind(')');  // the state follows the command's name
+      if (name != std::string::npos && line.compare(name, 3, ") S") == 0) return;
+      usleep(1000);
     }
   }
 
@@ -328,7 +345,7 @@ class ConsoleSession : public testing::TestWithParam<Link> {
 };
 
 TEST_P(ConsoleSession, EveryPromptShowsBeforeTheProgramWaits) {
-  Console console(folder, GetParam());
+  LinkedProgram console(folder, GetParam());
   const std::string lineEnd = GetParam() == Link::kTerminal ? "\r\n" : "\n";
   ASSERT_TRUE(console.started());
 
@@ -381,7 +398,7 @@ TEST(ScreenSafety, ControlBytesInTextsNeverReachTheTerminalAsCommands) {
     {
       Start start;
       start.locale = terminal.locale;
-      Console console(folder, Link::kTerminal, start);
+      LinkedProgram console(folder, Link::kTerminal, start);
       ASSERT_TRUE(console.started());
       ASSERT_TRUE(console.waitFor("0 - Exit\r\nOption: ")) << console.text();
       console.type("1\n");
@@ -422,7 +439,7 @@ class AtATerminal : public testing::Test {
 
 TEST_F(AtATerminal, CtrlCAtAPromptOfACommandDropsTheCommand) {
   starter("Paranoid\nBlack Sabbath\n168\n");
-  Console console(folder, Link::kTerminal);
+  LinkedProgram console(folder, Link::kTerminal);
   ASSERT_TRUE(console.started());
   ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
   console.type("8\n");
@@ -456,7 +473,7 @@ TEST_F(AtATerminal, CtrlCDuringALongTableStopsItThere) {
     songs += "Song " + std::to_string(i) + " " + std::string(200000, 'x') + "\nBand\n60\n";
   }
   starter(songs);
-  Console console(folder, Link::kTerminal);
+  LinkedProgram console(folder, Link::kTerminal);
   ASSERT_TRUE(console.started());
   ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
   console.type("1\n");
@@ -476,7 +493,7 @@ TEST_F(AtATerminal, CtrlCDuringALongTableStopsItThere) {
 TEST_F(AtATerminal, ARowAfterATitleLongerThanTheBufferIsRight) {
   const std::string longTitle(70000, 'x');
   starter(longTitle + "\nBand\n60\nNext\nOther\n61\n");
-  Console console(folder, Link::kTerminal);
+  LinkedProgram console(folder, Link::kTerminal);
   ASSERT_TRUE(console.started());
   ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
   console.type("1\n");
@@ -498,7 +515,7 @@ TEST_F(AtATerminal, ContinuedAfterAStopShowsThePendingPromptAgain) {
   starter("Paranoid\nBlack Sabbath\n168\n");
   Start asAJob;
   asAJob.asAJob = true;
-  Console console(folder, Link::kTerminal, asAJob);
+  LinkedProgram console(folder, Link::kTerminal, asAJob);
   ASSERT_TRUE(console.started());
   ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
   console.type("4\n");
@@ -534,7 +551,7 @@ TEST_F(AtATerminal, ContinuedInTheBackgroundItWaitsQuietlyForTheForeground) {
   Start start;
   start.asAJob = true;
   start.backgroundFirst = true;
-  Console console(folder, Link::kTerminal, start);
+  LinkedProgram console(folder, Link::kTerminal, start);
   ASSERT_TRUE(console.started());
   ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
   console.type("4\n");
@@ -558,7 +575,7 @@ TEST_F(AtATerminal, UnderRlwrapAStopShowsThePromptOnce) {
   starter("Paranoid\nBlack Sabbath\n168\n");
   Start asAJob;
   asAJob.asAJob = true;
-  Console console(folder, Link::kTerminalThroughRlwrap, asAJob);
+  LinkedProgram console(folder, Link::kTerminalThroughRlwrap, asAJob);
   ASSERT_TRUE(console.started());
   ASSERT_TRUE(console.waitForPart("0 - Exit") && console.waitFor("Option: ")) << console.text();
   const struct {
@@ -592,7 +609,7 @@ TEST_F(AtATerminal, UnderRlwrapAStopShowsThePromptOnce) {
 TEST_F(AtATerminal, UnderRlwrapEveryPromptShowsBeforeTheProgramWaits) {
   SKIP_WITHOUT_RLWRAP();
   starter("Paranoid\nBlack Sabbath\n168\n");
-  Console console(folder, Link::kTerminalThroughRlwrap);
+  LinkedProgram console(folder, Link::kTerminalThroughRlwrap);
   ASSERT_TRUE(console.started());
   ASSERT_TRUE(console.answer("", "0 - Exit", "Option: ")) << console.text();
   ASSERT_TRUE(console.answer("4\r", "FIND SONG", "Song title: ")) << console.text();
@@ -641,14 +658,14 @@ class TerminalExit : public testing::Test {
   void SetUp() override { std::filesystem::copy_file(STARTER_FILE, folder / "Metal.txt"); }
 
   // Makes a playlist "Mine", which nothing has saved yet.
-  static void makePlaylist(Console& console) {
+  static void makePlaylist(LinkedProgram& console) {
     console.type("7\r");
     ASSERT_TRUE(console.waitFor("Play list title: ")) << console.text();
     console.type("Mine\r");
     ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
   }
 
-  static void exportTo(Console& console, const std::string& name) {
+  static void exportTo(LinkedProgram& console, const std::string& name) {
     console.type("9\r");
     ASSERT_TRUE(console.waitFor("Filename: ")) << console.text();
     console.type(name + "\r");
@@ -658,7 +675,7 @@ class TerminalExit : public testing::Test {
 
   // Types the way out; at a playlist question, asks for one first, whose listing ends with
   // `lastPlaylist`.
-  static void takeWayOut(Console& console, const WayOut& way,
+  static void takeWayOut(LinkedProgram& console, const WayOut& way,
                          const std::string& lastPlaylist = "1 - Mine") {
     if (way.atPlaylistQuestion) {
       console.type("1\r");
@@ -668,7 +685,7 @@ class TerminalExit : public testing::Test {
   }
 
   // Nothing unsaved any more: the menu's 0 ends the program at once.
-  static void exportAndEnd(Console& console) {
+  static void exportAndEnd(LinkedProgram& console) {
     exportTo(console, "out.txt");
     console.type("0\r");
     EXPECT_EQ(0, console.exitCode());
@@ -685,7 +702,7 @@ class UnsavedAtTheExit : public TerminalExit,
 TEST_P(UnsavedAtTheExit, AsksOnceAndEndsOnlyOnYes) {
   const WayOut& way = kWaysOut[std::get<0>(GetParam())];
   const ExitAnswer& answer = kExitAnswers[std::get<1>(GetParam())];
-  Console console(folder, Link::kTerminal);
+  LinkedProgram console(folder, Link::kTerminal);
   ASSERT_TRUE(console.started());
   ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
   makePlaylist(console);
@@ -724,7 +741,7 @@ class NothingUnsavedAtTheExit : public TerminalExit,
 TEST_P(NothingUnsavedAtTheExit, EndsAtOnce) {
   const WayOut& way = kWaysOut[std::get<0>(GetParam())];
   const bool exportedSince = std::get<1>(GetParam());
-  Console console(folder, Link::kTerminal);
+  LinkedProgram console(folder, Link::kTerminal);
   ASSERT_TRUE(console.started());
   ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
   if (exportedSince) {
@@ -746,7 +763,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, NothingUnsavedAtTheExit,
 
 // Only a file keeps an export: after one to a device, the playlists are still unsaved.
 TEST_F(TerminalExit, AnExportToADeviceSavesNothing) {
-  Console console(folder, Link::kTerminal);
+  LinkedProgram console(folder, Link::kTerminal);
   ASSERT_TRUE(console.started());
   ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
   makePlaylist(console);
@@ -762,7 +779,7 @@ TEST_F(TerminalExit, AnExportToADeviceSavesNothing) {
 TEST_F(TerminalExit, AnExportToItsOwnTerminalShowsThereAndSavesNothing) {
   for (const char* name : {"/dev/stdout", "/proc/self/fd/1"}) {
     SCOPED_TRACE(name);
-    Console console(folder, Link::kTerminal);
+    LinkedProgram console(folder, Link::kTerminal);
     ASSERT_TRUE(console.started());
     ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
     makePlaylist(console);
@@ -840,7 +857,7 @@ TEST_P(StarterQuestion, AsksBeforeTheStarterFileIsReplaced) {
       std::filesystem::create_symlink("/dev/null", metal);
       break;
   }
-  Console console(folder, Link::kTerminal);
+  LinkedProgram console(folder, Link::kTerminal);
   ASSERT_TRUE(console.started());
   ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
   if (row.unsaved) makePlaylist(console);
@@ -943,7 +960,7 @@ TEST_P(ReplaceQuestion, AsksBeforeAFileThatHoldsSomethingIsReplaced) {
   const std::string question = std::string(row.exported) + " already exists. Replace it? (y/n): ";
   const std::filesystem::path file = folder / row.exported;
   if (row.held != nullptr) std::ofstream(file, std::ios::binary) << row.held;
-  Console console(folder, Link::kTerminal);
+  LinkedProgram console(folder, Link::kTerminal);
   ASSERT_TRUE(console.started());
   ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
   makePlaylist(console);
@@ -993,7 +1010,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ReplaceQuestion,
 
 // The starter file keeps its own question, and only that one, though it holds something.
 TEST_F(TerminalExit, TheStarterFileIsAskedAboutOnce) {
-  Console console(folder, Link::kTerminal);
+  LinkedProgram console(folder, Link::kTerminal);
   ASSERT_TRUE(console.started());
   ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
   console.type("9\r");
@@ -1035,7 +1052,7 @@ TEST_P(TypedAhead, NothingReachesTheShell) {
   Start start;
   start.asAJob = true;
   start.shellReadsALineAfter = true;
-  Console console(folder, Link::kTerminal, start);
+  LinkedProgram console(folder, Link::kTerminal, start);
   ASSERT_TRUE(console.started());
   ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
   const pid_t job = std::atoi(console.text().c_str() + console.text().find("[1] ") + 4);
@@ -1071,7 +1088,7 @@ TEST_F(TerminalExit, ABackgroundJobEndedBySigtermLeavesTheShellsInput) {
   start.asAJob = true;
   start.shellReadsALineAfter = true;
   start.backgroundForGood = true;
-  Console console(folder, Link::kTerminal, start);
+  LinkedProgram console(folder, Link::kTerminal, start);
   ASSERT_TRUE(console.started());
   ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
   const pid_t job = std::atoi(console.text().c_str() + console.text().find("[1] ") + 4);
@@ -1093,7 +1110,7 @@ TEST_F(TerminalExit, ABackgroundJobEndedBySigtermLeavesTheShellsInput) {
 // After an end of input at a terminal, what comes next starts on a line of its own: each of
 // option 8's answers given by Ctrl-D, and the Ctrl-D that ends the program at the exit question.
 TEST_F(TerminalExit, AfterAnEndOfInputTheNextOutputStartsALine) {
-  Console console(folder, Link::kTerminal);
+  LinkedProgram console(folder, Link::kTerminal);
   ASSERT_TRUE(console.started());
   ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
   makePlaylist(console);
@@ -1123,7 +1140,7 @@ TEST_F(TerminalExit, AfterAnEndOfInputTheNextOutputStartsALine) {
 // the program without the exit question.
 TEST_F(TerminalExit, AnExportOverAnExistingFileSavesThePlaylists) {
   std::ofstream(folder / "out.txt") << "an earlier export\n";
-  Console console(folder, Link::kTerminal);
+  LinkedProgram console(folder, Link::kTerminal);
   ASSERT_TRUE(console.started());
   ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
   makePlaylist(console);
@@ -1149,7 +1166,7 @@ TEST_F(TerminalExit, CtrlCDuringAnExportFailsItAndTheMenuComesBack) {
   ASSERT_EQ(0, ::mkfifo((folder / "slow").c_str(), 0644));
   const int reader = ::open((folder / "slow").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_LE(0, reader);
-  Console console(folder, Link::kTerminal);
+  LinkedProgram console(folder, Link::kTerminal);
   ASSERT_TRUE(console.started());
   ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
   console.type("9\r");
@@ -1173,7 +1190,7 @@ TEST_F(TerminalExit, CtrlCDuringAnExportFailsItAndTheMenuComesBack) {
 TEST_F(TerminalExit, ATerminalThatHungUpEndsTheProgramWithoutWaiting) {
   Start nohup;
   nohup.ignoringHangUp = true;
-  Console console(folder, Link::kTerminal, nohup);
+  LinkedProgram console(folder, Link::kTerminal, nohup);
   ASSERT_TRUE(console.started());
   ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
   makePlaylist(console);
@@ -1240,7 +1257,7 @@ class UnsavedUnderRlwrap : public TerminalExit, public testing::WithParamInterfa
 TEST_P(UnsavedUnderRlwrap, AsksBeforeTheLineEndsTheProgram) {
   SKIP_WITHOUT_RLWRAP();
   const RlwrapRow& row = kRlwrapRows[GetParam()];
-  Console console(folder, Link::kTerminalThroughRlwrap);
+  LinkedProgram console(folder, Link::kTerminalThroughRlwrap);
   ASSERT_TRUE(console.started());
   ASSERT_TRUE(console.answer("", "0 - Exit", "Option: ")) << console.text();
   ASSERT_TRUE(console.answer("7\r", "CREATE PLAY LIST", "title: ")) << console.text();
