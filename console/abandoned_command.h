@@ -22,10 +22,12 @@
 //   for before it changes anything, so the catalogue is as before it, or as after it);
 // - at the menu prompt and at the exit question (console/menu.cpp): the same message or line
 //   break, and the menu again;
-// - at a playlist prompt (console/playlist_selection.cpp): bad_alloc gives the message and the
-//   question again;
-// - option 8 reads all three of its lines before it gives up (console/console.h,
-//   promptReadingOn), so that the next answer comes from the right line;
+// - at a command's first question when it is a choice, as a playlist's question is
+//   (console/console.cpp, promptForAnswers): bad_alloc gives the message and the question
+//   again;
+// - a command's other answers are all read before it gives up (console/console.h,
+//   promptForAnswers: a line too long to hold is an empty answer and `dropped`), so that the
+//   next answer comes from the right line; option 8 then throws bad_alloc itself;
 // - while the starter file is read (files/starter_loader.cpp): the songs read so far stay, and
 //   the message follows the loading line;
 // - in main, around everything: when not even the menu can be reached, the message is

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <new>
 
+#include "console/abandoned_command.h"
 #include "platform/signals.h"
 
 namespace {
@@ -102,16 +103,71 @@ std::optional<std::string_view> promptForLine(std::string_view text) {
   return line;
 }
 
-bool answersAtHand(std::string_view* answers, std::size_t count) {
-  if (active == nullptr || active->answer.input || active->answer.output) return false;
-  return active->lines.peekLinesAtHand(answers, count);
+// Folded into promptForAnswers, whose callers give a fixed count: a script's add command then
+// takes its four answers in straight-line code, as cheaply as by hand.
+[[gnu::always_inline]] inline bool Console::takeAtHand(const std::string_view* questions,
+                                                       std::size_t at, std::size_t count,
+                                                       std::string_view* answers,
+                                                       ChoiceCheck* first) {
+  if (answer.input || answer.output || !lines.peekLinesAtHand(answers + at, count - at)) {
+    return false;
+  }
+  if (at == 0 && first != nullptr && !first->accepts(answers[0])) return false;
+  // Nothing waits between them, so the questions gather as they would one by one.
+  for (std::size_t i = at; i < count; ++i) putOut(questions[i]);
+  lines.takeThrough(answers[count - 1]);
+  return true;
 }
 
-void takeAnswers(const std::string_view* questions, const std::string_view* answers,
-                 std::size_t count) {
-  // Nothing waits between them, so the questions gather as they would one by one.
-  for (std::size_t i = 0; i < count; ++i) putOut(questions[i]);
-  active->lines.takeThrough(answers[count - 1]);
+bool promptForAnswers(const std::string_view* questions, std::size_t count,
+                      std::string_view* answers, std::string* room, bool& dropped,
+                      ChoiceCheck* first) {
+  if (count == 0) return true;
+  if (active != nullptr && active->takeAtHand(questions, 0, count, answers, first)) return true;
+  std::size_t at = 0;
+  if (first != nullptr) {
+    std::string_view question = questions[0];
+    for (;;) {
+      std::optional<std::string_view> line;
+      try {
+        line = promptForLine(question);
+      } catch (const std::bad_alloc&) {
+        // The answer was too long to hold and is gone; the next line answers the same question.
+        reportOutOfMemory();
+        question = first->again;
+        continue;
+      }
+      if (!line) return false;
+      if (first->accepts(*line)) break;
+      question = first->refused;
+    }
+    // The rest may have come with the choice.
+    at = 1;
+    if (at == count ||
+        (active != nullptr && active->takeAtHand(questions, at, count, answers, first))) {
+      return true;
+    }
+  }
+  for (; at < count; ++at) {
+    std::string_view line;
+    try {
+      line = promptForLine(questions[at]).value_or("");
+    } catch (const std::bad_alloc&) {
+      dropped = true;
+    }
+    answers[at] = line;
+    if (at + 1 == count) break;
+    try {
+      room[at].clear();  // then a plain append: the room is there from earlier answers
+      room[at].append(line);
+      answers[at] = room[at];
+    } catch (const std::bad_alloc&) {
+      dropped = true;  // read, but too long to keep
+      room[at].clear();
+      answers[at] = {};
+    }
+  }
+  return true;
 }
 
 std::optional<std::string_view> Console::awaitAnswer(std::string_view question) {
@@ -151,14 +207,3 @@ bool isYes(std::string_view answer) {
 }
 
 std::string prompt(std::string_view text) { return std::string(promptForLine(text).value_or("")); }
-
-void promptReadingOn(std::string_view text, std::string& answer, bool& dropped) {
-  const std::string_view line = promptReadingOn(text, dropped);
-  try {
-    answer.clear();  // then a plain append: the room is there from earlier answers
-    answer.append(line);
-  } catch (const std::bad_alloc&) {
-    dropped = true;  // read, but too long to keep
-    answer.clear();
-  }
-}

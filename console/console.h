@@ -9,6 +9,8 @@
 
 #include "text/line_reader.h"
 
+class ChoiceCheck;  // below
+
 // The one owner of the console. While it lives, std::cin reads from `in` and std::cout writes
 // to `out`; told whether each is a terminal, it alone decides what follows from that:
 // - output is flushed before every read that could wait (promptForLine below), and at a terminal
@@ -42,10 +44,15 @@ class Console {
  private:
   // The reads and writes below are this console's; they reach it as the one now active.
   friend std::optional<std::string_view> promptForLine(std::string_view text);
-  friend bool answersAtHand(std::string_view* answers, std::size_t count);
-  friend void takeAnswers(const std::string_view* questions, const std::string_view* answers,
-                          std::size_t count);
+  friend bool promptForAnswers(const std::string_view* questions, std::size_t count,
+                               std::string_view* answers, std::string* room, bool& dropped,
+                               ChoiceCheck* first);
   friend void show(std::string_view text);
+
+  // The answers to questions[at] onwards, where a script has them all at hand already: their
+  // questions written and their lines taken in one step, and true; else nothing, and false.
+  bool takeAtHand(const std::string_view* questions, std::size_t at, std::size_t count,
+                  std::string_view* answers, ChoiceCheck* first);
 
   // Shows the question a read waits on again, where a stop and a shell's lines pushed it away.
   void showPendingPromptAgain() const;
@@ -86,32 +93,37 @@ bool inputIsATerminal();
 // Once standard input has ended the answer is std::nullopt; at a terminal, for this read only.
 std::optional<std::string_view> promptForLine(std::string_view text);
 
-// The answers to `count` questions in a row, for a command that takes them in one step: where
-// neither standard input nor output is a terminal and every answer is already at hand, their
-// lines, each valid until the next read, and true; otherwise false, and the questions are to
-// be asked one by one. Nothing is written or read either way.
-bool answersAtHand(std::string_view* answers, std::size_t count);
-// Takes the answers answersAtHand just gave, writing their questions one after another first:
-// the very bytes promptForLine would write and take for each.
-void takeAnswers(const std::string_view* questions, const std::string_view* answers,
-                 std::size_t count);
-
 // As promptForLine, where the end of input counts as an empty answer, kept as a string.
 std::string prompt(std::string_view text);
 
-// As promptForLine, for a command that reads all its answers before it judges any: the end of
-// input, or a dropped line, gives an empty answer, a dropped line sets `dropped`, and the
-// command reads on.
-inline std::string_view promptReadingOn(std::string_view text, bool& dropped) {
-  try {
-    return promptForLine(text).value_or("");
-  } catch (const std::bad_alloc&) {
-    dropped = true;
-    return {};
-  }
-}
-// The same, with the answer copied into `answer`, whose room is used again.
-void promptReadingOn(std::string_view text, std::string& answer, bool& dropped);
+// A question asked again until its answer is taken, as a playlist's question is: `accepts`
+// says whether an answer is, keeping what it needs of it. Before each new try the console
+// writes `refused` after an answer not taken, or "Error: Not enough memory." and `again` after
+// one too long to hold.
+class ChoiceCheck {
+ public:
+  ChoiceCheck(std::string_view refused, std::string_view again) : refused(refused), again(again) {}
+  virtual bool accepts(std::string_view answer) = 0;
+
+  const std::string_view refused;
+  const std::string_view again;
+
+ protected:
+  ~ChoiceCheck() = default;
+};
+
+// A command's `count` questions, each written and its line read as its answer before any
+// answer is judged: where neither standard input nor output is a terminal and every answer is
+// at hand already (a script's), in one step, writing the very bytes that one by one would;
+// otherwise one by one. Each answer is a view valid until the next read, those read one by one
+// before the last copied into `room[i]` first (its room used again), so that all last as long.
+// The end of input, or a line too long to hold (which sets `dropped`), gives an empty answer,
+// and the command reads on. With `first`, the first question is a choice, asked until `first`
+// takes its answer, which is then not kept; the end of input there ends the questions, and the
+// answer is false. True otherwise.
+bool promptForAnswers(const std::string_view* questions, std::size_t count,
+                      std::string_view* answers, std::string* room, bool& dropped,
+                      ChoiceCheck* first = nullptr);
 
 // Whether `answer` is y or yes, in any case: the one answer that lets a question's risk be
 // taken.

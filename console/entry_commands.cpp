@@ -55,30 +55,16 @@ void addFromAnswers(Playlist& playlist, std::string_view title, std::string_view
 
 }  // namespace
 
-void addSongToPlaylist(const Playlists& playlists, std::uint32_t index, SongAnswers& answers) {
-  // All three answers are taken before any is judged, even when one was too long to hold:
-  // from a script, in one step where they are all at hand already.
-  std::string_view given[3];
-  if (answersAtHand(given, 3)) {
-    takeAnswers(kSongQuestions, given, 3);
-    addFromAnswers(*playlists[index], given[0], given[1], given[2], false);
-    return;
-  }
-  bool dropped = false;
-  promptReadingOn(kSongQuestions[0], answers.title, dropped);
-  promptReadingOn(kSongQuestions[1], answers.artist, dropped);
-  const std::string_view timeTemp = promptReadingOn(kSongQuestions[2], dropped);
-  addFromAnswers(*playlists[index], answers.title, answers.artist, timeTemp, dropped);
-}
-
-bool addSongInOneStep(const Playlists& playlists, SelectionListing& listing) {
-  std::string_view given[4];
-  if (!answersAtHand(given, 4)) return false;
-  const std::optional<std::uint32_t> index = playlistNamed(playlists, given[0]);
-  if (!index) return false;  // the question is asked again: the usual way says how
+bool addSongToPlaylist(const Playlists& playlists, SelectionListing& listing,
+                       SongAnswers& answers) {
+  // All four answers are taken before any of the song's is judged, even when one was too long
+  // to hold.
   const std::string_view questions[] = {listing.text(), kSongQuestions[0], kSongQuestions[1],
                                         kSongQuestions[2]};
-  takeAnswers(questions, given, 4);
-  addFromAnswers(*playlists[*index], given[1], given[2], given[3], false);
+  std::string_view given[4];
+  PlaylistChoice choice(playlists);
+  bool dropped = false;
+  if (!promptForAnswers(questions, 4, given, answers.room, dropped, &choice)) return false;
+  addFromAnswers(*playlists[choice.chosen], given[1], given[2], given[3], dropped);
   return true;
 }

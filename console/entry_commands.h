@@ -14,20 +14,16 @@
 // `titles` is kept for the collection.
 void createPlaylist(Playlists& playlists, PlaylistTitles& titles);
 
-// Room for option 8's title and artist, which it reads before the time line; kept by the
-// session, so that one add after another allocates nothing for them.
+// Room for the answers option 8 reads before its last, the time line; kept by the session, so
+// that one add after another allocates nothing for them.
 struct SongAnswers {
-  std::string title;
-  std::string artist;
+  std::string room[4];
 };
 
-// Option 8: asks for a title, an artist and a time line, then adds the song to the playlist at
-// `index`, a position that selectPlaylist returned. Refuses an empty title or artist ("Error:
-// Title and/or Artist empty."), an unreadable time line ("Error: Invalid time.") and a title
-// the playlist already has ("Error: Duplicate song."). The answers are read into `answers`.
-void addSongToPlaylist(const Playlists& playlists, std::uint32_t index, SongAnswers& answers);
-// The same, its playlist's question (selectPlaylist's, through `listing`) included, in one
-// step where a script has every answer at hand already and the playlist it names is there:
-// the same bytes out as asked one by one, and true. Otherwise false, with nothing read or
-// written.
-bool addSongInOneStep(const Playlists& playlists, SelectionListing& listing);
+// Option 8: asks which playlist, as selectPlaylist does (through `listing`), then for a title,
+// an artist and a time line, and adds the song to that playlist; all four in one step where a
+// script has them at hand (console/console.h, promptForAnswers). Refuses an empty title or
+// artist ("Error: Title and/or Artist empty."), an unreadable time line ("Error: Invalid
+// time.") and a title the playlist already has ("Error: Duplicate song."). False, with
+// nothing added, when standard input ended at the playlist's question, which ends the session.
+bool addSongToPlaylist(const Playlists& playlists, SelectionListing& listing, SongAnswers& answers);

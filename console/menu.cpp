@@ -72,11 +72,7 @@ bool moveBetweenPlaylists(Session& session) {
 }
 
 bool addToPlaylist(Session& session) {
-  if (addSongInOneStep(session.playlists, session.listing)) return true;
-  const std::optional<std::uint32_t> index = selectPlaylist(session.playlists, session.listing);
-  if (!index) return false;
-  addSongToPlaylist(session.playlists, *index, session.songAnswers);
-  return true;
+  return addSongToPlaylist(session.playlists, session.listing, session.songAnswers);
 }
 
 bool newPlaylist(Session& session) {
@@ -105,7 +101,7 @@ const MenuOption kMenu[] = {
     {"5 - Remove a song from a play list", afterSelection<removeSongFromPlaylist>},
     {"6 - Move songs to another play list", moveBetweenPlaylists},  // asks for both itself
     {"7 - Create a play list", newPlaylist},
-    {"8 - Add a song to a play list", addToPlaylist},
+    {"8 - Add a song to a play list", addToPlaylist},  // asks for the playlist itself
     {"9 - Write all play lists to file", exportEverything},
 };
 constexpr std::int32_t kOptionCount = sizeof(kMenu) / sizeof(kMenu[0]);

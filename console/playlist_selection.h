@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/collection_lookups.h"
+#include "console/console.h"
 #include "model/playlist.h"
 
 // Lists every playlist as "position - title" and asks until a position below their number is
@@ -16,5 +17,16 @@
 // The listing comes from `listing`, which is kept for the collection.
 std::optional<std::uint32_t> selectPlaylist(const Playlists& playlists, SelectionListing& listing);
 
-// The position an answer to the selection's question names, if a playlist is there.
-std::optional<std::uint32_t> playlistNamed(const Playlists& playlists, std::string_view answer);
+// The selection's question as a command's first (console/console.h, promptForAnswers): an
+// answer is taken where it names a playlist that is there, whose position `chosen` keeps.
+class PlaylistChoice final : public ChoiceCheck {
+ public:
+  explicit PlaylistChoice(const Playlists& playlists)
+      : ChoiceCheck("Error: Invalid playlist.\nOption: ", "Option: "), playlists(playlists) {}
+  bool accepts(std::string_view answer) override;
+
+  std::uint32_t chosen = 0;
+
+ private:
+  const Playlists& playlists;
+};
