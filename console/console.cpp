@@ -119,6 +119,49 @@ std::optional<std::string_view> promptForLine(std::string_view text) {
   return true;
 }
 
+namespace {
+
+// A command's first question when it is a choice: asked until `first` takes the answer; false
+// at the end of input.
+bool askUntilTaken(std::string_view question, ChoiceCheck& first) {
+  for (;;) {
+    std::optional<std::string_view> line;
+    try {
+      line = promptForLine(question);
+    } catch (const std::bad_alloc&) {
+      // The answer was too long to hold and is gone; the next line answers the same question.
+      reportOutOfMemory();
+      question = first.again;
+      continue;
+    }
+    if (!line) return false;
+    if (first.accepts(*line)) return true;
+    question = first.refused;
+  }
+}
+
+// One answer read on its own: empty at the end of input, and empty with `dropped` set when
+// it is too long to hold, or to keep in `room` (null: it is the last, a view is enough).
+std::string_view readOneAnswer(std::string_view question, std::string* room, bool& dropped) {
+  std::string_view line;
+  try {
+    line = promptForLine(question).value_or("");
+  } catch (const std::bad_alloc&) {
+    dropped = true;
+  }
+  if (room == nullptr) return line;
+  try {
+    room->clear();  // then a plain append: the room is there from earlier answers
+    room->append(line);
+  } catch (const std::bad_alloc&) {
+    dropped = true;  // read, but too long to keep
+    room->clear();
+  }
+  return *room;
+}
+
+}  // namespace
+
 bool promptForAnswers(const std::string_view* questions, std::size_t count,
                       std::string_view* answers, std::string* room, bool& dropped,
                       ChoiceCheck* first) {
@@ -126,21 +169,7 @@ bool promptForAnswers(const std::string_view* questions, std::size_t count,
   if (active != nullptr && active->takeAtHand(questions, 0, count, answers, first)) return true;
   std::size_t at = 0;
   if (first != nullptr) {
-    std::string_view question = questions[0];
-    for (;;) {
-      std::optional<std::string_view> line;
-      try {
-        line = promptForLine(question);
-      } catch (const std::bad_alloc&) {
-        // The answer was too long to hold and is gone; the next line answers the same question.
-        reportOutOfMemory();
-        question = first->again;
-        continue;
-      }
-      if (!line) return false;
-      if (first->accepts(*line)) break;
-      question = first->refused;
-    }
+    if (!askUntilTaken(questions[0], *first)) return false;
     // The rest may have come with the choice.
     at = 1;
     if (at == count ||
@@ -149,23 +178,7 @@ bool promptForAnswers(const std::string_view* questions, std::size_t count,
     }
   }
   for (; at < count; ++at) {
-    std::string_view line;
-    try {
-      line = promptForLine(questions[at]).value_or("");
-    } catch (const std::bad_alloc&) {
-      dropped = true;
-    }
-    answers[at] = line;
-    if (at + 1 == count) break;
-    try {
-      room[at].clear();  // then a plain append: the room is there from earlier answers
-      room[at].append(line);
-      answers[at] = room[at];
-    } catch (const std::bad_alloc&) {
-      dropped = true;  // read, but too long to keep
-      room[at].clear();
-      answers[at] = {};
-    }
+    answers[at] = readOneAnswer(questions[at], at + 1 < count ? &room[at] : nullptr, dropped);
   }
   return true;
 }

@@ -437,18 +437,29 @@ bool Exporter::writeExistingFile(const ExportContent& content, ExportTarget& tar
 Exporter::Exporter(ExportFileSystem& fileSystem, ExportProcess process)
     : process(std::move(process)), files(fileSystem, this->process.stopRequested) {}
 
-// What the program reads its commands from is never written over; its own output, by any
-// name, is written through its descriptor. A socket or terminal that is both is its output.
-Exporter::OwnStream Exporter::ownStream(const struct stat& status) {
+// What the program reads its commands from, a file or a pipe, is never written over; its own
+// output, by any name, is written through its descriptor, `opened` closed first. A socket or
+// terminal that is both is its output. Nothing for any other file.
+std::optional<ExportOutcome> Exporter::ontoOwnStream(const ExportContent& content,
+                                                     const struct stat& status,
+                                                     Descriptor* opened) {
   struct stat standard {};
   if ((S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode)) &&
       files.status(process.standardInput, standard) >= 0 && sameFile(standard, status)) {
-    return OwnStream::kInput;
+    return ExportOutcome::kNotWritten;
   }
-  if (files.status(process.standardOutput, standard) >= 0 && sameFile(standard, status)) {
-    return OwnStream::kOutput;
+  if (files.status(process.standardOutput, standard) < 0 || !sameFile(standard, status)) {
+    return std::nullopt;
   }
-  return OwnStream::kNeither;
+  if (opened != nullptr) opened->close();
+  return writeToStandardOutput(content) ? ExportOutcome::kPassedOn : ExportOutcome::kNotWritten;
+}
+
+// Whether the export may go on: the question due, if any, answered yes, where it may ask.
+bool Exporter::approved(const Approval& approve, const ExportTarget& target) {
+  if (!approve) return true;
+  const std::optional<ExportQuestion> question = questionFor(target);
+  return !question || approve(*question);
 }
 
 // ---- What is asked first, and what is remembered after ----
@@ -509,11 +520,6 @@ ExportOutcome Exporter::write(const ExportContent& content, const std::string& f
   const auto passedOn = [](bool done) {
     return done ? ExportOutcome::kPassedOn : ExportOutcome::kNotWritten;
   };
-  const auto approved = [&](const ExportTarget& target) {
-    if (!approve) return true;
-    const std::optional<ExportQuestion> question = questionFor(target);
-    return !question || approve(*question);
-  };
   // The name is opened once, by the kernel, and what it leads to is judged from that
   // descriptor. Non-blocking, so that a FIFO nobody reads fails at once instead of waiting
   // for a reader.
@@ -524,9 +530,9 @@ ExportOutcome Exporter::write(const ExportContent& content, const std::string& f
     // /dev/stdout or /proc/self/fd/1: known by what the name leads to.
     struct stat named {};
     if (files.statusAt(AT_FDCWD, filename, named) >= 0) {
-      const OwnStream own = ownStream(named);
-      if (own == OwnStream::kOutput) return passedOn(writeToStandardOutput(content));
-      if (own == OwnStream::kInput) return ExportOutcome::kNotWritten;
+      if (const std::optional<ExportOutcome> outcome = ontoOwnStream(content, named)) {
+        return *outcome;
+      }
     }
   }
   if (opened == -ENOENT) {
@@ -534,7 +540,7 @@ ExportOutcome Exporter::write(const ExportContent& content, const std::string& f
     if (findExportTarget(files, process, filename, target) < 0 || target.exists) {
       return ExportOutcome::kNotWritten;
     }
-    if (!approved(target)) return ExportOutcome::kDeclined;
+    if (!approved(approve, target)) return ExportOutcome::kDeclined;
     return kept(target, writeNewFile(content, target));
   }
   if (opened < 0) return ExportOutcome::kNotWritten;
@@ -542,11 +548,8 @@ ExportOutcome Exporter::write(const ExportContent& content, const std::string& f
   struct stat status {};
   if (files.status(file.get(), status) < 0) return ExportOutcome::kNotWritten;
 
-  const OwnStream own = ownStream(status);
-  if (own == OwnStream::kInput) return ExportOutcome::kNotWritten;
-  if (own == OwnStream::kOutput) {
-    file.close();
-    return passedOn(writeToStandardOutput(content));
+  if (const std::optional<ExportOutcome> outcome = ontoOwnStream(content, status, &file)) {
+    return *outcome;
   }
 
   // A file in a folder, of any kind: that folder is opened once, and all that follows happens
@@ -559,7 +562,7 @@ ExportOutcome Exporter::write(const ExportContent& content, const std::string& f
     return ExportOutcome::kNotWritten;
   }
   if (!S_ISREG(status.st_mode)) return passedOn(writeOther(content, file));
-  if (!approved(target)) return ExportOutcome::kDeclined;
+  if (!approved(approve, target)) return ExportOutcome::kDeclined;
   target.first.reset(file.release());
   if (status.st_nlink == 1) return kept(target, writeExistingFile(content, target));
   return kept(target, rewriteInPlace(content, target));

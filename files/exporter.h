@@ -120,12 +120,13 @@ class Exporter {
   void syncFolder(const ExportTarget& target);
   int appendOnlyFolder(const ExportTarget& target);
 
-  // What a file of this status is to the process itself: what its commands come from (a file
-  // or a pipe, never written), its own output (written through its descriptor), or neither.
-  enum class OwnStream { kNeither, kInput, kOutput };
-  OwnStream ownStream(const struct stat& status);
+  // The outcome where the file of this status is the process's own input or output.
+  std::optional<ExportOutcome> ontoOwnStream(const ExportContent& content,
+                                             const struct stat& status,
+                                             Descriptor* opened = nullptr);
 
-  // The question due before `target` is written, if any; `status` is what is there now.
+  bool approved(const Approval& approve, const ExportTarget& target);
+  // The question due before `target` is written, if any.
   std::optional<ExportQuestion> questionFor(const ExportTarget& target);
   bool writtenUnchanged(const struct stat& status) const;
   // Notes the file now at the target's name as one this exporter wrote; `keptFiles` has room.
