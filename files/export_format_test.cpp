@@ -45,21 +45,21 @@ TEST(ExportFormatTest, RecordsOfAnyLengthAreWrittenWhole) {
   Playlist list("L");
   std::string expected;
   std::int64_t total = 0;
-  std::string songs;
+  std::string songLines;
   for (const std::size_t length : {0, 1, 511, 1023, 1024, 1025, 20000, 70000}) {
     const std::string songTitle(length, 't');
     const std::string artist = std::to_string(length) + "a";
     const std::int32_t seconds = length % 2 == 0 ? INT32_MAX : INT32_MIN;
     ASSERT_TRUE(list.addSong(songTitle, artist, Time(seconds)));
-    songs.append(songTitle).append("\n").append(artist).append("\n");
-    songs.append(std::to_string(Time(seconds).toSeconds())).append("\n");
+    songLines.append(songTitle).append("\n").append(artist).append("\n");
+    songLines.append(std::to_string(Time(seconds).toSeconds())).append("\n");
     total += Time(seconds).toSeconds();
   }
   std::ostringstream out;
   PlaylistsExport(Playlists{&list}).writeTo(out);
   const Time sum = list.getTotalRuntime();
   EXPECT_EQ(total, sum.exactSeconds());
-  expected = "List:\tL\t" + show(sum) + "\n" + songs + "\n";
+  expected = "List:\tL\t" + show(sum) + "\n" + songLines + "\n";
   EXPECT_TRUE(sameBytes(expected, out.str()));
   EXPECT_EQ(expected.size(), PlaylistsExport(Playlists{&list}).length());
 }
@@ -76,12 +76,12 @@ TEST(ExportFormatTest, RecordsAtTheOneStepBoundComeOutWholeWhereverTheyFall) {
     // record by a byte at a time.
     for (std::size_t shift = 100; shift <= 1300; ++shift) {
       Playlist list("L");
-      std::string songs;
+      std::string songLines;
       const auto add = [&](const std::string& songTitle, const std::string& artist,
                            std::int32_t seconds) {
         ASSERT_TRUE(list.addSong(songTitle, artist, Time(seconds)));
-        songs.append(songTitle).append("\n").append(artist).append("\n");
-        songs.append(std::to_string(Time(seconds).toSeconds())).append("\n");
+        songLines.append(songTitle).append("\n").append(artist).append("\n");
+        songLines.append(std::to_string(Time(seconds).toSeconds())).append("\n");
       };
       for (int filler = 0; filler < 15; ++filler) {
         add(std::string(1000, 'f') + std::to_string(filler), "b", 1);
@@ -93,7 +93,7 @@ TEST(ExportFormatTest, RecordsAtTheOneStepBoundComeOutWholeWhereverTheyFall) {
       std::ostringstream out;
       PlaylistsExport(Playlists{&list}).writeTo(out);
       const Time sum = list.getTotalRuntime();
-      const std::string expected = "List:\tL\t" + show(sum) + "\n" + songs + "\n";
+      const std::string expected = "List:\tL\t" + show(sum) + "\n" + songLines + "\n";
       ASSERT_TRUE(sameBytes(expected, out.str())) << texts << " bytes, shifted by " << shift;
       const std::size_t start = expected.find(songTitle + "\n");
       firstStart = std::min(firstStart, start);
