@@ -51,7 +51,7 @@ void BM_ExportReplacing(benchmark::State& state) {
   PosixFileSystem files;
   for (auto _ : state)
     benchmark::DoNotOptimize(
-        Exporter(files, runningProcess()).write(PlaylistsExport(library.playlists), kFile));
+        Exporter(files, runningProcess()).write(PlaylistsExport(library.playlists), kFile).outcome);
 }
 BENCHMARK(BM_ExportReplacing)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -68,7 +68,7 @@ void BM_ExportRewritingInPlace(benchmark::State& state) {
   }
   for (auto _ : state)
     benchmark::DoNotOptimize(
-        Exporter(files, runningProcess()).write(PlaylistsExport(library.playlists), kFile));
+        Exporter(files, runningProcess()).write(PlaylistsExport(library.playlists), kFile).outcome);
   std::remove(secondName.c_str());
 }
 BENCHMARK(BM_ExportRewritingInPlace)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();

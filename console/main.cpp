@@ -15,6 +15,7 @@
 #include "platform/descriptor_sink.h"
 #include "platform/descriptor_source.h"
 #include "platform/memory_reuse.h"
+#include "platform/reason_line.h"
 #include "platform/signals.h"
 #include "platform/standard_descriptors.h"
 
@@ -52,8 +53,11 @@ int main() {
   // grow ends the process with no word to anyone.
   const Console::Terminals terminals = Console::Terminals::ofStandardStreams();
   static DescriptorSource input(STDIN_FILENO);
-  // A terminal that does not read UTF-8 may take bytes 0x80 to 0x9F as controls.
-  static DescriptorSink output(STDOUT_FILENO, terminals.output, terminals.output && localeIsUtf8());
+  // A terminal that does not read UTF-8 may take bytes 0x80 to 0x9F as controls; so may the
+  // terminal standard error goes to, where the reasons for a refusal are shown.
+  const bool utf8 = localeIsUtf8();
+  ReasonLine::terminalReadsUtf8(utf8);
+  static DescriptorSink output(STDOUT_FILENO, terminals.output, terminals.output && utf8);
   // Static too: its line buffer is larger than a stack under a tight limit may grow.
   static Console console(input, output, terminals);
   try {

@@ -347,6 +347,46 @@ TEST(ReplaceQuestionOutOfMemory, TheFileIsReplacedWholeOrNotAtAll) {
   EXPECT_TRUE(failedAtTheQuestion) << "no failure came while the question was put";
 }
 
+// With standard error a terminal, a refused export's reason takes no memory: each allocation
+// failed in turn gives the outcomes it gives without one, and the reasons reach the terminal.
+TEST(ReasonsOutOfMemory, AReasonForARefusalTakesNoMemory) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_LE(0, master);
+  ASSERT_EQ(0, ::grantpt(master));
+  ASSERT_EQ(0, ::unlockpt(master));
+  const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_LE(0, terminal);
+  const int savedErrors = ::dup(2);
+  ASSERT_LE(0, savedErrors);
+  ASSERT_EQ(2, ::dup2(terminal, 2));
+  const SessionCase session = SessionCase::ofInput("9\nmissing/x.txt\n9\n.\n0\n");
+  const ScratchFolder scratch;
+  const RunResult clean = play(session, scratch, 0, false);
+  ::fcntl(master, F_SETFL, O_NONBLOCK);
+  char said[4096];
+  const ssize_t size = ::read(master, said, sizeof said);
+  const std::string reasons(said, static_cast<std::size_t>(std::max<ssize_t>(size, 0)));
+  for (long long failAt = 1;; ++failAt) {
+    SCOPED_TRACE(testing::Message() << "allocation " << failAt << " fails");
+    const RunResult run = play(session, scratch, failAt);
+    while (::read(master, said, sizeof said) > 0) {
+    }
+    if (!run.failureInjected && failAt > clean.allocationsCounted) break;
+    if (run.failureInjected && run.output != clean.output) {
+      EXPECT_NE(std::string::npos, run.output.find("Error: Not enough memory.\n"));
+    }
+    if (HasFailure()) break;
+  }
+  ::dup2(savedErrors, 2);
+  ::close(savedErrors);
+  ::close(terminal);
+  ::close(master);
+  EXPECT_NE(std::string::npos,
+            reasons.find("catalogue: cannot write 'missing/x.txt': No such file or directory"))
+      << reasons;
+  EXPECT_NE(std::string::npos, reasons.find("catalogue: cannot write '.': Is a directory"));
+}
+
 // A copy that runs out of memory part-way gives back what it appended: the destination, empty
 // or not, is exactly as it was, with its head, tail, count and total.
 TEST(CopyOutOfMemory, AFailedCopyLeavesTheDestinationAsItWas) {

@@ -6,22 +6,23 @@
 
 namespace {
 
-// The kernel's setting `name`, read now: where it cannot be read, `strictest`; where the
-// system has no such setting, no rule (0).
-int settingOf(ExportFileSystem& files, const char* name, int strictest) {
+// The kernel's setting `name`, read now: where it cannot be read, `strictest`, and `unseen`
+// set; where the system has no such setting, no rule (0).
+int settingOf(ExportFileSystem& files, const char* name, int strictest, bool& unseen) {
   const int value = files.kernelSetting(name);
-  if (value >= 0) return value;
-  return value == -ENOENT ? 0 : strictest;
+  if (value >= 0 || value == -ENOENT) return value >= 0 ? value : 0;
+  unseen = true;
+  return strictest;
 }
 
 bool sticky(const struct stat& folder) { return (folder.st_mode & S_ISVTX) != 0; }
 
 // Whether the kernel would follow the symlink `link` in `folder` for `user`.
 bool kernelFollows(ExportFileSystem& files, const struct stat& folder, const struct stat& link,
-                   uid_t user) {
+                   uid_t user, bool& settingsUnseen) {
   if (link.st_uid == user || link.st_uid == folder.st_uid) return true;
   if (!sticky(folder) || (folder.st_mode & S_IWOTH) == 0) return true;
-  return settingOf(files, "fs/protected_symlinks", 1) == 0;
+  return settingOf(files, "fs/protected_symlinks", 1, settingsUnseen) == 0;
 }
 
 // The folder that holds `path`, taken from the folder `target` holds now (a link's, or none:
@@ -61,7 +62,9 @@ int findExportTarget(ExportFileSystem& files, const ExportProcess& process,
     target.exists = answer == 0;
     if (answer == -ENOENT || (answer == 0 && !S_ISLNK(target.status.st_mode))) return 0;
     if (answer < 0) return answer;
-    if (!kernelFollows(files, target.folderStatus, target.status, process.effectiveUser)) {
+    if (!kernelFollows(files, target.folderStatus, target.status, process.effectiveUser,
+                       target.settingsUnseen)) {
+      target.refusal = ExportRefusal::kOthersLinkInSharedFolder;
       return -EACCES;
     }
     if (links == kMostLinks) return -ELOOP;
@@ -87,8 +90,7 @@ bool leadsToTarget(ExportFileSystem& files, const ExportProcess& process, const 
          baseOf(other.name) == baseOf(target.name);
 }
 
-bool mayWriteExisting(ExportFileSystem& files, const ExportProcess& process,
-                      const ExportTarget& target) {
+bool mayWriteExisting(ExportFileSystem& files, const ExportProcess& process, ExportTarget& target) {
   const struct stat& folder = target.folderStatus;
   const struct stat& file = target.status;
   if (!target.exists || !sticky(folder) || file.st_uid == folder.st_uid ||
@@ -98,8 +100,15 @@ bool mayWriteExisting(ExportFileSystem& files, const ExportProcess& process,
   const bool worldWritable = (folder.st_mode & S_IWOTH) != 0;
   const bool regular = S_ISREG(file.st_mode);
   // Any other kind (a device, a socket) there is refused whatever the settings say.
-  if (!regular && !S_ISFIFO(file.st_mode)) return !worldWritable;
+  if (!regular && !S_ISFIFO(file.st_mode)) {
+    if (worldWritable) target.refusal = ExportRefusal::kOthersDeviceInSharedFolder;
+    return !worldWritable;
+  }
   if (!worldWritable && (folder.st_mode & S_IWGRP) == 0) return true;
-  const int setting = settingOf(files, regular ? "fs/protected_regular" : "fs/protected_fifos", 2);
-  return setting == 0 || (!worldWritable && setting < 2);
+  const int setting = settingOf(files, regular ? "fs/protected_regular" : "fs/protected_fifos", 2,
+                                target.settingsUnseen);
+  if (setting == 0 || (!worldWritable && setting < 2)) return true;
+  target.refusal =
+      regular ? ExportRefusal::kOthersFileInSharedFolder : ExportRefusal::kOthersFifoInSharedFolder;
+  return false;
 }

@@ -8,6 +8,7 @@
 #include "files/descriptor.h"
 #include "files/export_file_system.h"
 #include "files/export_process.h"
+#include "files/export_refusal.h"
 
 // Where an export goes, worked out once before anything is made there: the folder that holds
 // the name the user's name finally leads to, the name in it, and what is there now.
@@ -34,6 +35,11 @@ struct ExportTarget {
   // The existing file as the name was first opened, once found to be the one at `name`; the
   // export closes it when it opens the file again.
   Descriptor first;
+  // Which of the kernel's rules for shared folders refused a link on the way (findExportTarget)
+  // or the file (mayWriteExisting), and whether its setting could not be read, so that the
+  // strictest was assumed.
+  ExportRefusal refusal = ExportRefusal::kNone;
+  bool settingsUnseen = false;
 
   bool byName() const { return folder.get() < 0; }
   // The folder to give every call beside `name`.
@@ -41,8 +47,8 @@ struct ExportTarget {
 };
 
 // Finds where `filename` leads: 0 once `target` holds it, or minus the error number (-EACCES
-// for a link the kernel would not follow, -ELOOP for more than 40 links, the first error of
-// a folder or a name that cannot be looked at).
+// for a link the kernel would not follow, with `target.refusal` set, -ELOOP for more than 40
+// links, the first error of a folder or a name that cannot be looked at).
 int findExportTarget(ExportFileSystem& files, const ExportProcess& process,
                      const std::string& filename, ExportTarget& target);
 
@@ -58,6 +64,5 @@ bool leadsToTarget(ExportFileSystem& files, const ExportProcess& process, const 
 // file in a sticky folder that is world-writable or, at 2, group-writable, is refused; any
 // other kind (a device, a socket) in a sticky, world-writable folder is refused whatever the
 // settings. The kernel applies this to an open that may create the file; the export applies
-// it to every file it writes there.
-bool mayWriteExisting(ExportFileSystem& files, const ExportProcess& process,
-                      const ExportTarget& target);
+// it to every file it writes there. Where it refuses, `target.refusal` says which rule.
+bool mayWriteExisting(ExportFileSystem& files, const ExportProcess& process, ExportTarget& target);

@@ -322,10 +322,11 @@ bool Exporter::holdLock(int file) {
   for (;;) {
     const int locked = files.lockExclusive(file);
     if (locked != -EWOULDBLOCK) return locked >= 0;
-    if (!process.pause || std::chrono::steady_clock::now() >= deadline ||
-        !process.pause(kBetweenTries)) {
+    if (!process.pause || std::chrono::steady_clock::now() >= deadline) {
+      refusal = ExportRefusal::kRewrittenByAnotherExport;
       return false;
     }
+    if (!process.pause(kBetweenTries)) return false;
   }
 }
 
@@ -384,13 +385,17 @@ bool Exporter::rewriteInPlace(const ExportContent& content, ExportTarget& target
 
   // What could not be put back whole is never overwritten.
   const std::uint64_t sizeLimit = process.fileSizeLimit();
+  const std::uint64_t length = content.length();
+  if (length > sizeLimit || static_cast<std::uint64_t>(again.st_size) >= sizeLimit) {
+    refusal = ExportRefusal::kBeyondFileSizeLimit;
+    return false;
+  }
   std::string old;
   if (!holdOldContent(files, file.get(), static_cast<std::uint64_t>(again.st_size), sizeLimit,
                       old)) {
     return false;
   }
-  const std::uint64_t length = content.length();
-  if (length > sizeLimit || !makeRoom(file.get(), length, old.size())) return false;
+  if (!makeRoom(file.get(), length, old.size())) return false;
   const mode_t oldMode = again.st_mode & 07777;
   bool written = false;
   try {
@@ -446,6 +451,7 @@ std::optional<ExportOutcome> Exporter::ontoOwnStream(const ExportContent& conten
   struct stat standard {};
   if ((S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode)) &&
       files.status(process.standardInput, standard) >= 0 && sameFile(standard, status)) {
+    refusal = ExportRefusal::kProgramsInput;
     return ExportOutcome::kNotWritten;
   }
   if (files.status(process.standardOutput, standard) < 0 || !sameFile(standard, status)) {
@@ -505,11 +511,32 @@ void Exporter::noteWritten(const ExportTarget& target) {
   keptFiles.push_back(now);
 }
 
-ExportOutcome Exporter::write(const ExportContent& content, const std::string& filename,
-                              const Approval& approve) {
+ExportResult Exporter::write(const ExportContent& content, const std::string& filename,
+                             const Approval& approve) {
+  files.forgetFailures();
+  refusal = ExportRefusal::kNone;
+  failedWith = 0;
+  settingsUnseen = false;
+  ExportResult result;
+  result.outcome = writeOnce(content, filename, approve);
+  if (result.outcome == ExportOutcome::kNotWritten) {
+    result.refusal = refusal;
+    if (refusal == ExportRefusal::kNone) {
+      result.error = failedWith != 0 ? failedWith : files.lastFailure();
+    }
+    result.settingsUnseen = settingsUnseen;
+  }
+  return result;
+}
+
+ExportOutcome Exporter::writeOnce(const ExportContent& content, const std::string& filename,
+                                  const Approval& approve) {
   // A NUL byte cannot be part of a file name; opening the name cut short at it would write to
   // a file the user never named.
-  if (filename.find('\0') != std::string::npos) return ExportOutcome::kNotWritten;
+  if (filename.find('\0') != std::string::npos) {
+    refusal = ExportRefusal::kNulInName;
+    return ExportOutcome::kNotWritten;
+  }
   // The room to remember a file kept, taken before anything is made: after it, nothing fails.
   if (keptFiles.size() == keptFiles.capacity()) keptFiles.reserve(2 * keptFiles.size() + 1);
   const auto kept = [&](const ExportTarget& target, bool done) {
@@ -533,17 +560,32 @@ ExportOutcome Exporter::write(const ExportContent& content, const std::string& f
       if (const std::optional<ExportOutcome> outcome = ontoOwnStream(content, named)) {
         return *outcome;
       }
+      if (opened == -ENXIO && S_ISFIFO(named.st_mode)) {
+        refusal = ExportRefusal::kFifoWithoutReader;
+        return ExportOutcome::kNotWritten;
+      }
     }
   }
   if (opened == -ENOENT) {
     // Free a moment ago: it must still be free where it finally leads.
     if (findExportTarget(files, process, filename, target) < 0 || target.exists) {
+      refusal = target.refusal;
+      settingsUnseen = target.settingsUnseen;
       return ExportOutcome::kNotWritten;
     }
     if (!approved(approve, target)) return ExportOutcome::kDeclined;
     return kept(target, writeNewFile(content, target));
   }
-  if (opened < 0) return ExportOutcome::kNotWritten;
+  if (opened < 0) {
+    failedWith = opened;  // not the look at the name that followed
+    // The kernel refuses a link its rules for shared folders forbid (EACCES): which rule, the
+    // walk that follows links as the kernel does tells.
+    if (opened == -EACCES && findExportTarget(files, process, filename, target) < 0) {
+      refusal = target.refusal;
+      settingsUnseen = target.settingsUnseen;
+    }
+    return ExportOutcome::kNotWritten;
+  }
   Descriptor file(files, opened);
   struct stat status {};
   if (files.status(file.get(), status) < 0) return ExportOutcome::kNotWritten;
@@ -557,8 +599,11 @@ ExportOutcome Exporter::write(const ExportContent& content, const std::string& f
   // another meanwhile (a symlink to a folder its owner may not write, say) is never written
   // into, and the file must be one the kernel's rule for shared folders lets this process
   // write.
-  if (findExportTarget(files, process, filename, target) < 0 || !target.exists ||
-      !sameFile(target.status, status) || !mayWriteExisting(files, process, target)) {
+  const bool found = findExportTarget(files, process, filename, target) >= 0 && target.exists &&
+                     sameFile(target.status, status);
+  if (!found || !mayWriteExisting(files, process, target)) {
+    refusal = target.refusal;
+    settingsUnseen = target.settingsUnseen;
     return ExportOutcome::kNotWritten;
   }
   if (!S_ISREG(status.st_mode)) return passedOn(writeOther(content, file));

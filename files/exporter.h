@@ -9,6 +9,7 @@
 
 #include "files/export_file_system.h"
 #include "files/export_process.h"
+#include "files/export_refusal.h"
 #include "files/export_target.h"
 #include "files/retrying_file_system.h"
 #include "files/temporary_file.h"
@@ -31,6 +32,17 @@ enum class ExportOutcome {
   kKept,        // written whole to a regular file, new or old, which keeps it
   kPassedOn,    // written whole to a device, a FIFO, a terminal or the program's own output,
                 // which may keep nothing
+};
+
+// What became of an export, and where it was written nowhere, why: minus the error number of
+// the call that failed last (and so made it give up), or a refusal of its own with `error` 0;
+// neither where nothing more can be said.
+struct ExportResult {
+  ExportOutcome outcome = ExportOutcome::kNotWritten;
+  int error = 0;
+  ExportRefusal refusal = ExportRefusal::kNone;
+  // The refusal is by a rule whose setting could not be read, so that the strictest was taken.
+  bool settingsUnseen = false;
 };
 
 // What an export asks before it writes, where its caller lets it ask (Exporter::write): at
@@ -89,10 +101,13 @@ class Exporter {
 
   Exporter(ExportFileSystem& fileSystem, ExportProcess process);
 
-  ExportOutcome write(const ExportContent& content, const std::string& filename,
-                      const Approval& approve = {});
+  ExportResult write(const ExportContent& content, const std::string& filename,
+                     const Approval& approve = {});
 
  private:
+  ExportOutcome writeOnce(const ExportContent& content, const std::string& filename,
+                          const Approval& approve);
+
   enum class Replacement {
     kWritten,
     kFailed,         // the old file is whole, and nothing is to be tried after
@@ -136,4 +151,9 @@ class Exporter {
   RetryingFileSystem files;  // every call the export makes
   // Every regular file an export kept, once each, as its name showed when the export was done.
   std::vector<struct stat> keptFiles;
+  // What this export refused itself, if anything, and on what settings; or the failure that
+  // made it give up where the last one is not it.
+  ExportRefusal refusal = ExportRefusal::kNone;
+  bool settingsUnseen = false;
+  int failedWith = 0;
 };

@@ -47,7 +47,7 @@ namespace {
 // The catalogue exported to `filename` through `files`: whether it was written whole.
 bool exported(const Playlists& playlists, const std::string& filename, ExportFileSystem& files,
               const ExportProcess& process) {
-  return Exporter(files, process).write(PlaylistsExport(playlists), filename) !=
+  return Exporter(files, process).write(PlaylistsExport(playlists), filename).outcome !=
          ExportOutcome::kNotWritten;
 }
 
@@ -433,8 +433,9 @@ TEST_F(ExportTest, EachExportRendersTheCatalogueOnce) {
     files.freeBytes = c.freeBytes;
     if (c.readBackFails) {
       FaultyFileSystem counting = faultyFor(c.way);
-      ASSERT_NE(ExportOutcome::kNotWritten,
-                Exporter(counting, counting.process()).write(Counted(playlists), "songs.txt"));
+      ASSERT_NE(
+          ExportOutcome::kNotWritten,
+          Exporter(counting, counting.process()).write(Counted(playlists), "songs.txt").outcome);
       lay(c.way);
       std::ofstream("songs.txt", std::ios::trunc) << old;
       before = metadata("songs.txt");
@@ -445,7 +446,7 @@ TEST_F(ExportTest, EachExportRendersTheCatalogueOnce) {
     }
     const Counted content(playlists);
     ASSERT_NE(ExportOutcome::kNotWritten,
-              Exporter(files, files.process()).write(content, "songs.txt"));
+              Exporter(files, files.process()).write(content, "songs.txt").outcome);
     EXPECT_EQ(c.renderings, content.renderings);
     EXPECT_LE(content.measures, 1);
     expectPromiseKept(c.way, true, files);
@@ -1035,8 +1036,20 @@ TEST_F(ExportTest, TheKernelsRulesForSharedFoldersDecideWhatIsWritten) {
     }
     ExportProcess process = files.process();
     process.effectiveUser = row.user;
-    const bool written = exported(playlists, target, files, process);
+    const ExportResult result = Exporter(files, process).write(PlaylistsExport(playlists), target);
+    const bool written = result.outcome != ExportOutcome::kNotWritten;
     EXPECT_EQ(row.written, written);
+    // A refusal names its rule, and says when the setting behind it could not be read.
+    const ExportRefusal rule =
+        row.kind == Kind::kLink      ? ExportRefusal::kOthersLinkInSharedFolder
+        : row.kind == Kind::kRegular ? ExportRefusal::kOthersFileInSharedFolder
+        : row.kind == Kind::kFifo    ? ExportRefusal::kOthersFifoInSharedFolder
+                                     : ExportRefusal::kOthersDeviceInSharedFolder;
+    EXPECT_EQ(row.written ? ExportRefusal::kNone : rule, result.refusal);
+    const bool unseen =
+        !row.written && row.kind != Kind::kDevice &&
+        (row.setting == kUnreadable || row.setting == kNoSettingsFolder || row.setting == kNoProc);
+    EXPECT_EQ(unseen, result.settingsUnseen);
     if (row.kind == Kind::kLink) {
       EXPECT_EQ(row.written ? expected : "", readFile("elsewhere/songs.txt"));
       EXPECT_EQ(row.written ? "songs.txt " : "", namesIn("elsewhere"));

@@ -10,7 +10,10 @@ template <typename Call>
 auto RetryingFileSystem::again(Call call) -> decltype(call()) {
   for (;;) {
     const auto answer = call();
-    if (answer != -EINTR || (stopRequested && stopRequested())) return answer;
+    if (answer != -EINTR || (stopRequested && stopRequested())) {
+      if (answer < 0) failure = static_cast<int>(answer);
+      return answer;
+    }
   }
 }
 
@@ -84,7 +87,11 @@ int RetryingFileSystem::lockExclusive(int file) {
 int RetryingFileSystem::sync(int file) {
   return again([&] { return files.sync(file); });
 }
-int RetryingFileSystem::close(int file) { return files.close(file); }
+int RetryingFileSystem::close(int file) {
+  const int answer = files.close(file);
+  if (answer < 0) failure = answer;
+  return answer;
+}
 int RetryingFileSystem::renameAt(int folder, const std::string& from, const std::string& to,
                                  bool noReplace) {
   return again([&] { return files.renameAt(folder, from, to, noReplace); });

@@ -8,10 +8,15 @@
 // The export's file system as the export uses it: every call that a signal cut short
 // (-EINTR) is made again, in this one place, unless `stopRequested` says the process is to
 // end or the command to be abandoned, when -EINTR is the answer. A close is never made
-// again: its descriptor is gone whatever it answered.
+// again: its descriptor is gone whatever it answered. It also notes what the last call that
+// failed answered, so that an export that gives up can say why.
 class RetryingFileSystem : public ExportFileSystem {
  public:
   RetryingFileSystem(ExportFileSystem& files, std::function<bool()> stopRequested);
+
+  // Minus the error number the last failing call answered since forgetFailures, or 0.
+  int lastFailure() const { return failure; }
+  void forgetFailures() { failure = 0; }
 
   int open(const std::string& path, int flags, mode_t mode) override;
   int openAt(int folder, const std::string& name, int flags, mode_t mode) override;
@@ -47,4 +52,5 @@ class RetryingFileSystem : public ExportFileSystem {
 
   ExportFileSystem& files;
   std::function<bool()> stopRequested;
+  int failure = 0;
 };

@@ -1179,6 +1179,11 @@ TEST_F(TerminalExit, CtrlCDuringAnExportFailsItAndTheMenuComesBack) {
   ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
   EXPECT_NE(std::string::npos, console.text().find("Error: Cannot write file.\n"))
       << console.text();
+  // The terminal is standard error too: the reason follows the message.
+  EXPECT_NE(std::string::npos,
+            console.text().find("Error: Cannot write file.\ncatalogue: cannot write 'slow': "
+                                "stopped by Ctrl-C\n"))
+      << console.text();
   EXPECT_EQ(0, console.count("All play lists written")) << console.text();
   ::close(reader);
   console.type("0\r");
