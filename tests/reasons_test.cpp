@@ -196,9 +196,14 @@ TEST_F(Reasons, AnExportBeyondTheFileSizeLimitSaysSo) {
 TEST_F(Reasons, AnExportThatCannotHaveTheLockSaysWhoHasIt) {
   std::ofstream(work / "shared.txt") << "held\n";
   std::filesystem::create_hard_link(work / "shared.txt", work / "other name.txt");
-  const int held = ::open((work / "shared.txt").c_str(), O_RDONLY);
+  // Held both ways a build may lock: flock, and POSIX's record lock (the POSIX-only build's).
+  const int held = ::open((work / "shared.txt").c_str(), O_RDWR);
   ASSERT_LE(0, held);
   ASSERT_EQ(0, ::flock(held, LOCK_EX));
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ASSERT_EQ(0, ::fcntl(held, F_SETLK, &whole));
   expectReason("shared.txt", "cannot write 'shared.txt': another export is rewriting it");
   ::close(held);
   EXPECT_EQ("held\n", readFile(work / "shared.txt"));
