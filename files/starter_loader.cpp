@@ -2,13 +2,17 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
+#include "platform/reason_line.h"
 #include "text/leading_number.h"
 #include "text/line_reader.h"
 
@@ -24,9 +28,39 @@ bool readFileLine(std::istream& in, std::string& line) {
   return true;
 }
 
+// Says `line` about the starter file on standard error, where a person reads it, after the
+// loading line.
+void tell(ReasonLine& line) {
+  std::cout.flush();
+  line.send();
+}
+
+// Whether a seconds line says plainly what it is read as: an optional '-', then 1 to 10 digits
+// and nothing else, within 32 bits.
+bool plainSeconds(std::string_view line) {
+  const std::size_t digits = line.size() - (!line.empty() && line[0] == '-' ? 1 : 0);
+  if (digits == 0 || digits > 10) return false;
+  std::int64_t value = 0;
+  for (const char c : line.substr(line.size() - digits)) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return value <= (line[0] == '-' ? -std::int64_t{INT32_MIN} : std::int64_t{INT32_MAX});
+}
+
+// Whether anything but one empty last line follows what has been read: a byte or two are
+// read, never a line.
+bool moreFollows(std::istream& in) {
+  if (in.peek() == '\r') in.get();
+  if (in.peek() != '\n') return in.peek() != std::istream::traits_type::eof();
+  in.get();
+  return in.peek() != std::istream::traits_type::eof();
+}
+
 }  // namespace
 
 void readStarterRecords(std::istream& in, Playlist& playlist) {
+  std::int64_t lines = 0;
   for (int records = 0; records < kMaxRecords; ++records) {
     std::string title;
     std::string artist;
@@ -35,9 +69,19 @@ void readStarterRecords(std::istream& in, Playlist& playlist) {
     // unreadable file must never keep us waiting for an end-of-file flag.
     if (!readFileLine(in, title)) return;
     readFileLine(in, artist);
-    readFileLine(in, runtimeTemp);
+    const bool secondsRead = readFileLine(in, runtimeTemp);
+    lines += 3;
     const std::int32_t runtime = leadingNumber<std::int32_t>(runtimeTemp, 0);
+    if (secondsRead && !plainSeconds(runtimeTemp)) {
+      ReasonLine said;
+      said.say("Metal.txt, line ").number(lines).say(": '").quote(runtimeTemp);
+      tell(said.say("' is not a whole number of seconds; read as ").number(runtime));
+    }
     playlist.addSong(title, artist, Time(runtime));
+  }
+  if (moreFollows(in)) {
+    ReasonLine said;
+    tell(said.say("Metal.txt: only its first 10 songs are read"));
   }
 }
 
@@ -67,9 +111,18 @@ void loadStarterPlaylist(Playlists& playlists) {
     // Anything but a regular file, or a symlink to one, counts as missing and is never opened:
     // a FIFO would keep start-up waiting for a writer, a device such as /dev/zero would be read
     // without end.
+    const auto startsEmpty = [](const char* why) {
+      ReasonLine said;
+      tell(said.say("Metal.txt: ").say(why).say("; the Metal play list starts empty"));
+    };
     struct stat status {};
-    if (::stat(kStarterFileName, &status) != 0 || !S_ISREG(status.st_mode)) return;
+    if (::stat(kStarterFileName, &status) != 0) return startsEmpty(std::strerror(errno));
+    if (!S_ISREG(status.st_mode)) return startsEmpty("not a regular file");
+    errno = 0;
     std::ifstream inFile(kStarterFileName);
+    if (!inFile.is_open()) {
+      return startsEmpty(errno != 0 ? std::strerror(errno) : "it cannot be opened");
+    }
     readStarterRecords(inFile, playlist);
   });
 }

@@ -298,6 +298,66 @@ TEST_F(Reasons, WhereTheSettingsCannotBeReadTheReasonSaysSo) {
   EXPECT_EQ("theirs\n", readFile(work / "file"));
 }
 
+// The starter file: missing, not a file, unreadable, longer than 10 records, and seconds lines
+// that do not say plainly what they are read as. Standard output is the same as ever.
+TEST_F(Reasons, TheStarterFileSaysWhatItMeantForThePlaylist) {
+  const auto records = [](int count) {
+    std::string file;
+    for (int i = 1; i <= count; ++i) file += "T" + std::to_string(i) + "\nA\n60\n";
+    return file;
+  };
+  const std::string empty =
+      "Metal.txt: No such file or directory; the Metal play list starts empty";
+  const struct {
+    const char* name;
+    std::string file;  // "-" for none
+    std::vector<std::string> said;
+  } kRows[] = {
+      {"missing", "-", {empty}},
+      {"ten records", records(10), {}},
+      {"ten and an empty last line", records(10) + "\n", {}},
+      {"ten and an empty last line ended by CR LF", records(10) + "\r\n", {}},
+      {"eleven records", records(11), {"Metal.txt: only its first 10 songs are read"}},
+      {"ten and one byte", records(10) + "x", {"Metal.txt: only its first 10 songs are read"}},
+      {"seconds of every kind",
+       "A\nB\n3:45\nC\nB\n 245\nD\nB\n+5\nE\nB\n\nF\nB\n2147483648\nG\nB\n-2147483648\n"
+       "H\nB\n12345678901\nI\nB\n-5\r\nJ\nB\n7\r",
+       {"Metal.txt, line 3: '3:45' is not a whole number of seconds; read as 3",
+        "Metal.txt, line 6: ' 245' is not a whole number of seconds; read as 245",
+        "Metal.txt, line 9: '+5' is not a whole number of seconds; read as 5",
+        "Metal.txt, line 12: '' is not a whole number of seconds; read as 0",
+        "Metal.txt, line 15: '2147483648' is not a whole number of seconds; read as 2147483647",
+        "Metal.txt, line 21: '12345678901' is not a whole number of seconds; read as 2147483647",
+        "Metal.txt, line 27: '7?' is not a whole number of seconds; read as 7"}},
+      {"a record cut short", "A\nB\n", {}},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(work / "Metal.txt");
+    if (row.file != "-") std::ofstream(work / "Metal.txt", std::ios::binary) << row.file;
+    std::string said;
+    for (const std::string& line : row.said) said += "catalogue: " + line + "\n";
+    const Session terminal = run("0\n", Errors::kTerminal);
+    const Session piped = run("0\n", Errors::kPipe);
+    const Session nowhere = run("0\n", Errors::kNowhere);
+    EXPECT_EQ(said, terminal.errors);
+    EXPECT_EQ("", piped.errors);
+    EXPECT_TRUE(sameBytes(nowhere.output, terminal.output));
+    EXPECT_TRUE(sameBytes(nowhere.output, piped.output));
+    EXPECT_EQ(0U, nowhere.output.rfind("Loading play list from Metal.txt...\n", 0));
+  }
+  // Not a file, and a file the user may not read.
+  std::filesystem::remove(work / "Metal.txt");
+  std::filesystem::create_directory(work / "Metal.txt");
+  EXPECT_EQ("catalogue: Metal.txt: not a regular file; the Metal play list starts empty\n",
+            run("0\n", Errors::kTerminal).errors);
+  std::filesystem::remove(work / "Metal.txt");
+  std::ofstream(work / "Metal.txt") << kStarter;
+  ASSERT_EQ(0, ::chmod((work / "Metal.txt").c_str(), 0));
+  EXPECT_EQ("catalogue: Metal.txt: Permission denied; the Metal play list starts empty\n",
+            run("0\n", Errors::kTerminal, root() ? asUser : std::function<void()>()).errors);
+}
+
 // A reason never holds the session up: with the terminal's output stopped (Ctrl-S), every one
 // is dropped and the session ends on time; without a standard error at all, the same.
 TEST_F(Reasons, AReasonThatCannotGoAtOnceIsDropped) {
