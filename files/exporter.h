@@ -58,7 +58,8 @@ enum class ExportQuestion {
 // made again (files/retrying_file_system.h) unless the process asks for a stop.
 // Exporter::write(content, filename) writes `content` to the file `filename` names. The name is
 // opened once by the kernel, and what it leads to decides the way. A file's folder (for a symlink,
-// the folder of its final target) is opened once too, by its path, and the file is found in it
+// the folder of its final target) is opened once too, by its path (from the folder of the link
+// that leads there, for a relative one), and the file is found in it
 // again before anything is made there; everything after happens in that folder, so a folder swapped
 // for another meanwhile is never written into. The links the program follows itself to find that
 // folder, and the file it writes there, must pass the kernel's rules for shared folders
