@@ -300,19 +300,39 @@ TEST_F(ExportTest, EachWayKeepsThePromiseWhateverFails) {
                            std::find(counting.trace.rbegin(), counting.trace.rend(), "sync"));
       int injected = 0;
       for (int call = 1; call <= calls; ++call) {
-        for (const bool signal : {false, true}) {
+        enum class Fault { kFails, kSignalStops, kCutShort };
+        for (const Fault fault : {Fault::kFails, Fault::kSignalStops, Fault::kCutShort}) {
+          const bool signal = fault == Fault::kSignalStops;
+          const char* const how = fault == Fault::kFails      ? "failing"
+                                  : fault == Fault::kCutShort ? "cut short by a signal:"
+                                                              : "a signal at";
           const std::string row = std::string(nameOf(way)) + ", " + std::to_string(songs) +
-                                  " songs: " + (signal ? "a signal at" : "failing") + " call " +
-                                  std::to_string(call) + " (" + counting.trace[call - 1] + ")";
+                                  " songs: " + how + " call " + std::to_string(call) + " (" +
+                                  counting.trace[call - 1] + ")";
           SCOPED_TRACE(row);
           lay(way);
           FaultyFileSystem files = faultyFor(way);
-          (signal ? files.interruptAt : files.failAt) = call;
+          if (fault == Fault::kFails) files.failAt = call;
+          if (fault == Fault::kSignalStops) files.interruptAt = call;
+          if (fault == Fault::kCutShort) files.cutShortAt = call;
           const bool written = exported(playlists, "songs.txt", files, files.process());
           expectPromiseKept(way, written, files);
+          const std::string& what = counting.trace[call - 1];
+          // A call a signal cut short is made once more, and the export goes on as it would
+          // have; but a close, whose descriptor is gone whatever it answered, is never made
+          // again.
+          if (fault == Fault::kCutShort) {
+            if (what.rfind("close", 0) != 0) {
+              ASSERT_TRUE(written);
+              ASSERT_EQ(counting.trace.size() + 1, files.trace.size());
+            }
+            ASSERT_EQ(0, files.closesOfNone);
+            if (HasFatalFailure()) return;
+            ++injected;
+            continue;
+          }
           // Nothing that fails in writing or syncing the data, or in closing it once written,
           // may be reported as written; nor an export that a signal stopped.
-          const std::string& what = counting.trace[call - 1];
           if (signal && call <= lastWrite) {
             ASSERT_FALSE(written);
           }
@@ -1070,6 +1090,32 @@ TEST_F(ExportTest, TheKernelsRulesForSharedFoldersDecideWhatIsWritten) {
               namesIn("shared"));
     // Only the setting that concerns it is read, and only where it decides.
     for (const std::string& read : files.settingsRead) EXPECT_EQ(concerned, read);
+  }
+}
+
+// Signals that keep coming, each cutting a call short, while one of them asks the process to
+// stop (a Ctrl-C, SIGTERM): the export stops there and puts everything back, rather than make
+// the call again and again.
+TEST_F(ExportTest, CallsCutShortPastAStopAreNotMadeAgain) {
+  fill(30);
+  for (const Way way : {Way::kReplace, Way::kInPlace, Way::kNewFile}) {
+    SCOPED_TRACE(nameOf(way));
+    lay(way);
+    FaultyFileSystem counting = faultyFor(way);
+    ASSERT_TRUE(exported(playlists, "songs.txt", counting, counting.process()));
+    const int firstWrite =
+        static_cast<int>(std::find(counting.trace.begin(), counting.trace.end(), "write") -
+                         counting.trace.begin() + 1);
+    lay(way);
+    FaultyFileSystem files = faultyFor(way);
+    // The write is cut short 20 times, and the 21st time a stop comes with it.
+    files.cutShortAt = firstWrite;
+    files.cutShortOnward = true;
+    files.interruptAt = firstWrite + 20;
+    EXPECT_FALSE(exported(playlists, "songs.txt", files, files.process()));
+    expectPromiseKept(way, false, files);
+    EXPECT_EQ(21, files.cutsShort);
+    EXPECT_FALSE(files.retriedPastStop);
   }
 }
 

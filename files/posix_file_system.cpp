@@ -64,7 +64,7 @@ int PosixFileSystem::openFolderAt(int folder, const std::string& path) {
 #else
   constexpr int kSearchOnly = O_RDONLY;  // the caller works by name where this is refused
 #endif
-  return openAt(folder, path, kSearchOnly | O_DIRECTORY, 0);
+  return PosixFileSystem::openAt(folder, path, kSearchOnly | O_DIRECTORY, 0);
 }
 
 int PosixFileSystem::status(int file, struct stat& status) {
@@ -104,13 +104,14 @@ int PosixFileSystem::readLinkAt(int folder, const std::string& name, std::string
 int PosixFileSystem::kernelSetting(const std::string& name) {
   // The setting's folder first: only where it is there does a missing file mean that this
   // kernel has no such setting.
-  const int folder = open(settings + '/' + folderOf(name), O_RDONLY | O_DIRECTORY | O_NOCTTY, 0);
+  const int folder =
+      PosixFileSystem::open(settings + '/' + folderOf(name), O_RDONLY | O_DIRECTORY | O_NOCTTY, 0);
   if (folder < 0) return folder == -ENOENT ? -ENODEV : folder;
-  const int file = openAt(folder, baseOf(name), O_RDONLY | O_NOCTTY, 0);
+  const int file = PosixFileSystem::openAt(folder, baseOf(name), O_RDONLY | O_NOCTTY, 0);
   ::close(folder);
   if (file < 0) return file;
   char text[32];
-  const long got = read(file, text, sizeof text - 1);
+  const long got = PosixFileSystem::read(file, text, sizeof text - 1);
   ::close(file);
   if (got < 0) return static_cast<int>(got);
   text[got] = '\0';

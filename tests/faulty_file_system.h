@@ -1,6 +1,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -16,19 +17,27 @@
 #include "files/running_process.h"
 
 // The real file system, where any one call can be made to fail, a signal can be made to come
-// at any call, and the disk can be made to fill up. It keeps a trace of the calls.
+// at any call or cut one short, and the disk can be made to fill up. It keeps a trace of the
+// calls.
 class FaultyFileSystem : public PosixFileSystem {
  public:
   // `settings`: where the kernel's settings are read from.
   explicit FaultyFileSystem(std::string settings = "/proc/sys")
       : PosixFileSystem(Calls::kSystems, std::move(settings)) {}
 
-  int failAt = 0;              // the call to fail, counted from 1; 0: none
-  int interruptAt = 0;         // from this call on, a signal has come; 0: never
-  long long freeBytes = -1;    // room left on the disk beyond what files hold; -1: no end
-  int fullError = ENOSPC;      // what a write finds when there is no room: or EDQUOT
-  bool cannotReserve = false;  // the file system reserves nothing (copy-on-write)
-  long long claimedSize = -1;  // the size every regular file claims to have; -1: its own
+  int failAt = 0;       // the call to fail, counted from 1; 0: none
+  int interruptAt = 0;  // from this call on, a signal has come; 0: never
+  // The call a signal cuts short (it answers -EINTR, having done nothing), counted from 1; 0:
+  // none. With `cutShortOnward`, every call from there on is, as a stream of signals would,
+  // up to and including the one at which a stop is requested (`interruptAt`).
+  int cutShortAt = 0;
+  bool cutShortOnward = false;
+  bool retriedPastStop = false;  // a call cut short was made again though a stop was requested
+  int cutsShort = 0;             // how many calls were cut short
+  long long freeBytes = -1;      // room left on the disk beyond what files hold; -1: no end
+  int fullError = ENOSPC;        // what a write finds when there is no room: or EDQUOT
+  bool cannotReserve = false;    // the file system reserves nothing (copy-on-write)
+  long long claimedSize = -1;    // the size every regular file claims to have; -1: its own
   std::uint64_t sizeLimit = ~std::uint64_t{0};  // RLIMIT_FSIZE as the export is told it
   std::function<void()> beforeFolderOpen;       // runs once, before the next folder is opened
   bool appendOnlyFolder = false;   // folders take new files but no rename nor removal (chattr +a)
@@ -46,6 +55,7 @@ class FaultyFileSystem : public PosixFileSystem {
   std::vector<std::string> trace;          // every call, by name
   std::vector<std::string> attributesSet;  // the name of every attribute given to a file
   std::string failed;                      // the call that failed, if any
+  int closesOfNone = 0;                    // closes of a descriptor that was not open
 
   int open(const std::string& path, int flags, mode_t mode) override {
     const int error = step("open");
@@ -194,6 +204,7 @@ class FaultyFileSystem : public PosixFileSystem {
     const bool written = files[file].written;
     files.erase(file);
     const int closed = PosixFileSystem::close(file);  // the descriptor goes either way
+    if (closed == -EBADF) ++closesOfNone;
     const int error = step(written ? "close written" : "close");
     if (written && closeWrittenFails) return -EIO;
     return error != 0 ? error : closed;
@@ -235,7 +246,23 @@ class FaultyFileSystem : public PosixFileSystem {
   int step(const char* name, int error = EIO) {
     if (beforeCall) beforeCall(name);
     trace.emplace_back(name);
-    if (static_cast<int>(trace.size()) != failAt) return 0;
+    const int call = static_cast<int>(trace.size());
+    const bool stopped = interruptAt != 0 && call >= interruptAt;
+    // The call just cut short, made again at once though the stop had come with it.
+    if (!cutPastStop.empty() && cutPastStop == name) retriedPastStop = true;
+    cutPastStop.clear();
+    const bool stillCut =
+        cutShortOnward && call > cutShortAt && (interruptAt == 0 || call <= interruptAt);
+    if (cutShortAt != 0 && (call == cutShortAt || stillCut)) {
+      // A retry that never stops would spin here: it is stopped, and told.
+      if (++cutsShort > 100000) {
+        ADD_FAILURE() << "calls cut short are made again and again, past a stop";
+        return -EIO;
+      }
+      if (stopped) cutPastStop = name;
+      return -EINTR;
+    }
+    if (call != failAt) return 0;
     failed = name;
     return -error;
   }
@@ -252,4 +279,5 @@ class FaultyFileSystem : public PosixFileSystem {
   }
 
   std::map<int, File> files;
+  std::string cutPastStop;  // the last call, where a stop came as it was cut short
 };
