@@ -1654,6 +1654,71 @@ TEST_F(ExportTest, AFileSystemWithoutLocksStillRewritesInPlace) {
   EXPECT_EQ(expected, readFile("other name.txt"));
 }
 
+// Calls the kernel answers with an error its caller has a way around: each row makes them
+// answer so in a child, by a seccomp filter (which the emulated builds cannot set), and the
+// export must take that way, written whole.
+TEST_F(ExportTest, TheWaysAroundWhatAFileSystemLacksAreTaken) {
+  struct Refused {
+    long call;
+    int error;
+    long secondArgument;  // the call's second argument must be this; -1: any
+  };
+  struct Row {
+    const char* name;
+    Way way;
+    std::vector<Refused> refused;
+  };
+  const Row kRows[] = {
+      // Locks that answer EOPNOTSUPP are no locks, as ENOLCK says.
+      {"locks not supported",
+       Way::kInPlace,
+       {{SYS_flock, EOPNOTSUPP, -1}, {SYS_fcntl, EOPNOTSUPP, F_SETLK}}},
+      // No RENAME_NOREPLACE (EINVAL): a link and an unlink put a new file in place.
+      {"no RENAME_NOREPLACE", Way::kNewFile, {{SYS_renameat2, EINVAL, -1}}},
+      // No fallocate for this file (EINVAL): the writes find out whether there is room.
+      {"no reservation", Way::kInPlace, {{SYS_fallocate, EINVAL, -1}}},
+  };
+  fill(40);  // longer than the old file: an in-place export must grow it
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    lay(row.way);
+    const pid_t child = ::fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+      std::vector<sock_filter> program;
+      for (const Refused& refused : row.refused) {
+        const bool checked = refused.secondArgument >= 0;
+        program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K,
+                                   static_cast<std::uint32_t>(refused.call), 0,
+                                   static_cast<std::uint8_t>(checked ? 3 : 1)));
+        if (checked) {
+          program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])));
+          program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K,
+                                     static_cast<std::uint32_t>(refused.secondArgument), 0, 1));
+        }
+        program.push_back(BPF_STMT(BPF_RET | BPF_K,
+                                   SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(refused.error)));
+      }
+      program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+      const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+      if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+          ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0) {
+        ::_exit(2);
+      }
+      PosixFileSystem files;
+      ::_exit(exported(playlists, "songs.txt", files, runningProcess()) ? 0 : 1);
+    }
+    const int status = waitWithin(child, std::chrono::seconds(30));
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "seccomp filters cannot be set here";
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ(expected, readFile("songs.txt"));
+    EXPECT_EQ(newFile(row.way) ? "songs.txt " : "other name.txt songs.txt ",
+              namesIn(scratch.path()));
+  }
+}
+
 // A replacement put in place removes nothing after its rename: the file there is the export.
 TEST_F(ExportTest, APlacedReplacementIsNeverRemoved) {
   SKIP_WHERE_NO_FILE_IS_REPLACED();
