@@ -511,19 +511,25 @@ TEST_F(ExportTest, AFileThatCouldNotBePutBackIsNeverOverwritten) {
     long long claimedSize;
     std::uint64_t sizeLimit;
     bool written;
+    bool padded = true;  // the old file longer than the export
   } kCases[] = {
       {"a sparse file of 2^63-1 bytes", 0x7FFFFFFFFFFFFFFF, ~std::uint64_t{0}, false},
       {"a size limit below the old length", -1, oldLength - 1, false},
       {"a size limit at the old length", -1, oldLength, false},
       {"a size limit just above the old length", -1, oldLength + 1, true},
+      // The export itself longer than the limit, the old file shorter: refused before a byte
+      // of the old file is touched, not written up to the limit and put back.
+      {"an export one byte longer than the size limit", -1, expected.size() - 1, false, false},
+      {"an export as long as the size limit", -1, expected.size(), true, false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     lay(Way::kInPlace);
-    std::ofstream("songs.txt", std::ios::app) << padding;
+    if (c.padded) std::ofstream("songs.txt", std::ios::app) << padding;
     const std::string old = readFile("songs.txt");
-    ASSERT_EQ(oldLength, old.size());
-    ASSERT_LT(expected.size(), c.sizeLimit);
+    ASSERT_EQ(c.padded ? oldLength : std::string(kPrevious).size(), old.size());
+    // The premise: the other of the two fits within the limit.
+    ASSERT_LT(c.padded ? expected.size() : old.size(), c.sizeLimit);
     FaultyFileSystem files;
     files.claimedSize = c.claimedSize;
     files.sizeLimit = c.sizeLimit;
@@ -1717,6 +1723,40 @@ TEST_F(ExportTest, TheWaysAroundWhatAFileSystemLacksAreTaken) {
     EXPECT_EQ(newFile(row.way) ? "songs.txt " : "other name.txt songs.txt ",
               namesIn(scratch.path()));
   }
+}
+
+// A replacement's temporary file is private from its first byte (0600), and gets the old
+// file's mode only once whole, so that no other user can open it while it is written and
+// keep reading; a new file's temporary gets the umask's mode, as the new file does.
+TEST_F(ExportTest, AReplacementIsPrivateUntilItIsWhole) {
+  SKIP_WHERE_NO_FILE_IS_REPLACED();
+  fill(30);
+  const mode_t mask = ::umask(022);
+  for (const Way way : {Way::kReplace, Way::kNewFile}) {
+    SCOPED_TRACE(nameOf(way));
+    lay(way);
+    if (way == Way::kReplace) {  // a private file: its owner's alone
+      ASSERT_EQ(0, ::removexattr("songs.txt", "system.posix_acl_access"));
+      ASSERT_EQ(0, ::chmod("songs.txt", 0600));
+      before = metadata("songs.txt");
+    }
+    FaultyFileSystem files = faultyFor(way);
+    mode_t whileWritten = 0;
+    files.beforeCall = [&](const std::string& call) {
+      if (call != "write" || whileWritten != 0) return;
+      for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
+        struct stat status {};
+        if (entry.path().string().find(".unfinished-export-") != std::string::npos &&
+            ::stat(entry.path().c_str(), &status) == 0) {
+          whileWritten = status.st_mode & 07777;
+        }
+      }
+    };
+    ASSERT_TRUE(exported(playlists, "songs.txt", files, files.process()));
+    EXPECT_EQ(way == Way::kReplace ? 0600 : 0644, whileWritten);
+    expectPromiseKept(way, true, files);
+  }
+  ::umask(mask);
 }
 
 // A replacement put in place removes nothing after its rename: the file there is the export.
