@@ -761,17 +761,25 @@ INSTANTIATE_TEST_SUITE_P(Ways, NothingUnsavedAtTheExit,
                                   (std::get<1>(info.param) ? "_AfterAnExport" : "_FromTheStart");
                          });
 
-// Only a file keeps an export: after one to a device, the playlists are still unsaved.
-TEST_F(TerminalExit, AnExportToADeviceSavesNothing) {
-  LinkedProgram console(folder, Link::kTerminal);
-  ASSERT_TRUE(console.started());
-  ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
-  makePlaylist(console);
-  exportTo(console, "/dev/null");
-  console.type("0\r");
-  ASSERT_TRUE(console.waitFor(kExitQuestion)) << console.text();
-  console.type("y\r");
-  EXPECT_EQ(0, console.exitCode());
+// Only a file keeps an export: after one to a device or a FIFO, the playlists are still
+// unsaved.
+TEST_F(TerminalExit, AnExportToADeviceOrAFifoSavesNothing) {
+  ASSERT_EQ(0, ::mkfifo((folder / "fifo").c_str(), 0644));
+  const int reader = ::open((folder / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_LE(0, reader);
+  for (const char* name : {"/dev/null", "fifo"}) {
+    SCOPED_TRACE(name);
+    LinkedProgram console(folder, Link::kTerminal);
+    ASSERT_TRUE(console.started());
+    ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
+    makePlaylist(console);
+    exportTo(console, name);
+    console.type("0\r");
+    ASSERT_TRUE(console.waitFor(kExitQuestion)) << console.text();
+    console.type("y\r");
+    EXPECT_EQ(0, console.exitCode());
+  }
+  ::close(reader);
 }
 
 // An export to the terminal the program runs at, by the name of its own output, shows there

@@ -765,6 +765,31 @@ TEST_F(HostileFiles, AnExportToTheProgramsOwnOutputStaysInIt) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_NE(std::string::npos, readFile(output).find(refused));
   EXPECT_EQ(std::string::npos, readFile(output).find("List:\t"));
+
+  // Standard input a named FIFO, exported to by its name: refused too, where writing it would
+  // hand the export back as commands.
+  const std::string fifo = (work / "commands").string();
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0644));
+  const pid_t reader = startProgram(CATALOGUE_BINARY, work, [&] {
+    const int in = ::open(fifo.c_str(), O_RDONLY);  // until the test opens it to write
+    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0) ::_exit(126);
+  });
+  const int writer = ::open(fifo.c_str(), O_WRONLY);
+  ASSERT_LE(0, writer);
+  const std::string toFifo = "9\ncommands\n";
+  ASSERT_EQ(static_cast<ssize_t>(toFifo.size()), ::write(writer, toFifo.data(), toFifo.size()));
+  const auto until = Clock::now() + std::chrono::seconds(10);
+  while (readFile(output).find("Filename: Error") == std::string::npos &&
+         readFile(output).find("written to file") == std::string::npos && Clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(2, ::write(writer, "0\n", 2));
+  ::close(writer);
+  const int ended = finish(reader);
+  EXPECT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 0) << ended;
+  EXPECT_NE(std::string::npos, readFile(output).find(refused)) << readFile(output);
+  EXPECT_EQ(std::string::npos, readFile(output).find("All play lists written"));
 }
 
 // Standard output a socket, as under a service manager's journal, inetd or socat: no name
