@@ -811,7 +811,15 @@ constexpr const char* kStarterQuestion =
     "(y/n): ";
 
 // How Metal.txt stands when the program starts.
-enum class Starter { kFile, kSymlinkBeside, kSecondName, kMissing, kDangling, kDevice };
+enum class Starter {
+  kFile,
+  kSymlinkBeside,
+  kSecondName,
+  kMissing,
+  kMissingBesideAFolder,  // and a folder "sub" there
+  kDangling,
+  kDevice
+};
 
 struct StarterRow {
   const char* name;
@@ -833,6 +841,11 @@ const StarterRow kStarterRows[] = {
     {"ByItsName_NoAfterAChange", Starter::kFile, "Metal.txt", "no\r", false, true},
     {"ASymlinkToADevice_NotAsked", Starter::kDevice, "Metal.txt", nullptr, false, false},
     {"AnotherName_NotAsked", Starter::kFile, "other.txt", nullptr, false, true},
+    // With no starter file, only its own name is asked about: not another new name beside it,
+    // nor a new Metal.txt in another folder.
+    {"MissingAnotherName_NotAsked", Starter::kMissing, "other.txt", nullptr, false, false},
+    {"MissingInAnotherFolder_NotAsked", Starter::kMissingBesideAFolder, "sub/Metal.txt", nullptr,
+     false, false},
 };
 
 class StarterQuestion : public TerminalExit, public testing::WithParamInterface<int> {};
@@ -855,6 +868,10 @@ TEST_P(StarterQuestion, AsksBeforeTheStarterFileIsReplaced) {
       break;
     case Starter::kMissing:
       std::filesystem::remove(metal);
+      break;
+    case Starter::kMissingBesideAFolder:
+      std::filesystem::remove(metal);
+      std::filesystem::create_directory(folder / "sub");
       break;
     case Starter::kDangling:
       std::filesystem::remove(metal);
@@ -892,7 +909,8 @@ TEST_P(StarterQuestion, AsksBeforeTheStarterFileIsReplaced) {
       row.starter == Starter::kMissing ? "List:\tMetal\t0:0:0\n" : "List:\tMetal\t0:56:38\n";
   if (row.replaced) {
     EXPECT_EQ(0U, readFile(metal).rfind(exported, 0)) << readFile(metal);
-  } else if (row.starter == Starter::kMissing || row.starter == Starter::kDangling) {
+  } else if (row.starter == Starter::kMissing || row.starter == Starter::kMissingBesideAFolder ||
+             row.starter == Starter::kDangling) {
     EXPECT_FALSE(std::filesystem::exists(metal));
   } else if (row.starter == Starter::kDevice) {
     EXPECT_TRUE(std::filesystem::is_symlink(metal));
