@@ -55,6 +55,9 @@ TEST(DescriptorSinkTest, AtATerminalNoControlByteReachesTheScreen) {
       {{"\xe2\x80\x9b\n"}, "\xe2\x80\x9b\n", "\xe2??\n"},  // three bytes, two of them
       {{"\xc5\x9b\x9b\n"}, "\xc5\x9b?\n", "\xc5??\n"},     // one 9B too many
       {{"\xc2\xa9 \xc3\xa9\n"}, "\xc2\xa9 \xc3\xa9\n", "\xc2\xa9 \xc3\xa9\n"},  // other letters
+      // C0 and C1 lead no UTF-8 character (their two bytes would spell a 7-bit one): a 9B
+      // after them is a control of its own.
+      {{"\xc0\x9b\xc1\x9b\n"}, "\xc0?\xc1?\n", "\xc0?\xc1?\n"},
       // Cut between two writes: the same as whole, but that a C1 control's first byte has gone
       // out already, which alone is no control either.
       {{"a\xc2",
