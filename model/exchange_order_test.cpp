@@ -67,7 +67,7 @@ TEST(ExchangeOrderTest, MatchesTheExchangeSortOnRandomKeys) {
 // Long enough that one key has far more songs than a ring built insertion by insertion holds,
 // so that the tree's way is taken too.
 TEST(ExchangeOrderTest, MatchesTheExchangeSortOnStructuredLayouts) {
-  std::vector<std::vector<std::string>> layouts(7);
+  std::vector<std::vector<std::string>> layouts(8);
   std::mt19937 random(20261225);
   for (int i = 0; i < 1200; ++i) {
     layouts[0].push_back("k" + std::to_string(1000 - i / 2));  // pairs, descending
@@ -84,6 +84,11 @@ TEST(ExchangeOrderTest, MatchesTheExchangeSortOnStructuredLayouts) {
     layouts[6].push_back("m");
     for (std::uint32_t run = random() % 20; run > 0; --run) layouts[6].push_back("a");
   }
+  // Two keys that each pass through the ring's tree, one after the other: 512 songs of each
+  // of three keys, largest first.
+  layouts[7].assign(512, "C");
+  layouts[7].insert(layouts[7].end(), 512, "B");
+  layouts[7].insert(layouts[7].end(), 512, "A");
   for (const auto& keys : layouts) EXPECT_EQ(exchangeSortByHand(keys), fastOrder(keys));
 }
 
