@@ -182,6 +182,27 @@ TEST(SongStoreTest, AnEmptyPlaylistAndOneEmptiedByRemovalsHoldNoNode) {
 // see a read of it as the error it is.
 // A node's number finds it again, across blocks of appended nodes and across the 16 bits that
 // hold a node's place in its block: a lay-out's block of 65,536 nodes, and the one after it.
+// A removed song's texts, its title and its artist, are no longer live: what the next lay-out
+// reserves room for is the live texts' bytes, no more.
+TEST(SongStoreTest, ARemovedSongsTextsAreNoLongerLive) {
+  SongStore store;
+  std::vector<SongNode*> nodes;
+  std::size_t live = 0;
+  for (std::size_t i = 0; i < 10; ++i) {
+    const std::string title = "Title " + std::to_string(i);
+    const std::string artist(3 * i, 'a');
+    nodes.push_back(store.make(title, artist, Time(1), 0));
+    live += title.size() + artist.size();
+  }
+  EXPECT_EQ(live, store.liveTextBytes());
+  for (const std::size_t removed : {1U, 4U, 9U}) {
+    live -= nodes[removed]->titleLength + nodes[removed]->artistLength;
+    store.release(nodes[removed]);
+  }
+  EXPECT_EQ(live, store.liveTextBytes());
+  EXPECT_EQ(7U, store.liveNodes());
+}
+
 TEST(SongStoreTest, EveryNodeIsFoundAgainByItsNumber) {
   constexpr std::size_t kLaidOut = (std::size_t{1} << 16) + 1;
   for (const bool laidOut : {false, true}) {
