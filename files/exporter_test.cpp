@@ -1125,6 +1125,51 @@ TEST_F(ExportTest, CallsCutShortPastAStopAreNotMadeAgain) {
   }
 }
 
+// Content that fails while it is written, each way an ExportContent can: its stream set bad
+// half-way (the way the interface gives), or memory running out half-way, which the export
+// passes on. Either way nothing of it is left: the old file whole, a new file not there (or,
+// made under its own name, emptied where it cannot be removed).
+TEST_F(ExportTest, ContentThatFailsHalfWayLeavesNothingOfIt) {
+  class Failing : public ExportContent {
+   public:
+    Failing(const Playlists& playlists, bool throws) : rendering(playlists), throws(throws) {}
+    std::uint64_t length() const override { return rendering.length(); }
+    void writeTo(std::ostream& out) const override {
+      std::ostringstream whole;
+      rendering.writeTo(whole);
+      const std::string bytes = whole.str();
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size() / 2));
+      out.flush();  // half of it is out
+      if (throws) throw std::bad_alloc();
+      out.setstate(std::ios::badbit);
+    }
+
+   private:
+    PlaylistsExport rendering;
+    bool throws;
+  };
+  fill(8000);  // several buffers' worth, so that half of it has been written
+  const Way kWays[] = {Way::kReplace, Way::kInPlace, Way::kNewFile,
+                       Way::kNewFileInAnAppendOnlyFolder};
+  const char* const lacking = callTheBuildLacksToReplace();
+  for (const Way way : kWays) {
+    if (oneName(way) && lacking != nullptr) continue;
+    for (const bool throws : {false, true}) {
+      SCOPED_TRACE(std::string(nameOf(way)) + (throws ? ", memory running out" : ", a bad stream"));
+      lay(way);
+      FaultyFileSystem files = faultyFor(way);
+      Exporter exporter(files, files.process());
+      const Failing content(playlists, throws);
+      if (throws) {
+        EXPECT_THROW(exporter.write(content, "songs.txt"), std::bad_alloc);
+      } else {
+        EXPECT_EQ(ExportOutcome::kNotWritten, exporter.write(content, "songs.txt").outcome);
+      }
+      expectPromiseKept(way, false, files);
+    }
+  }
+}
+
 // A Ctrl-C at a terminal stops an export like a failure, whichever way it goes.
 TEST_F(ExportTest, ACtrlCStopsAnExport) {
   fill(4);
