@@ -7,10 +7,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -363,9 +365,18 @@ TEST(ReasonsOutOfMemory, AReasonForARefusalTakesNoMemory) {
   const ScratchFolder scratch;
   const RunResult clean = play(session, scratch, 0, false);
   ::fcntl(master, F_SETFL, O_NONBLOCK);
+  // The terminal hands the lines on a moment later: read until the last is there.
   char said[4096];
-  const ssize_t size = ::read(master, said, sizeof said);
-  const std::string reasons(said, static_cast<std::size_t>(std::max<ssize_t>(size, 0)));
+  std::string reasons;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (reasons.find("Is a directory") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{master, POLLIN, 0};
+    if (::poll(&ready, 1, 100) == 1) {
+      const ssize_t size = ::read(master, said, sizeof said);
+      if (size > 0) reasons.append(said, static_cast<std::size_t>(size));
+    }
+  }
   for (long long failAt = 1;; ++failAt) {
     SCOPED_TRACE(testing::Message() << "allocation " << failAt << " fails");
     const RunResult run = play(session, scratch, failAt);

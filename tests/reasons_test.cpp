@@ -46,13 +46,15 @@ struct Session {
   int status = -1;
 };
 
-// Reads what is there to read now, up to its end.
+// Reads all there is, once the program has ended and no other end is open: up to the end of a
+// pipe, or a terminal's EIO. A terminal hands its lines on a moment after they are written,
+// so nothing may be taken for the end before that.
 std::string drain(int descriptor) {
   std::string got;
   char piece[4096];
   for (;;) {
     pollfd ready{descriptor, POLLIN, 0};
-    if (::poll(&ready, 1, 0) != 1 || (ready.revents & POLLIN) == 0) break;
+    if (::poll(&ready, 1, 5000 * timeFactor()) != 1) break;
     const ssize_t size = ::read(descriptor, piece, sizeof piece);
     if (size <= 0) break;
     got.append(piece, static_cast<std::size_t>(size));
