@@ -210,7 +210,9 @@ bool Exporter::writeUnderItsOwnName(const ExportContent& content, const ExportTa
     written = files.status(file.get(), status) >= 0 && writeAll(content, file.get()) &&
               files.sync(file.get()) >= 0 && !process.stopRequested();
   } catch (...) {
-    files.truncate(file.get(), 0);
+    // As on any failure: the file goes where the folder allows, and is emptied where it does
+    // not.
+    if (files.removeAt(target.at(), target.name) < 0) files.truncate(file.get(), 0);
     throw;
   }
   if (written && file.close() >= 0) {
