@@ -38,14 +38,13 @@ void tell(ReasonLine& line) {
 // Whether a seconds line says plainly what it is read as: an optional '-', then 1 to 10 digits
 // and nothing else, within 32 bits.
 bool plainSeconds(std::string_view line) {
-  const std::size_t digits = line.size() - (!line.empty() && line[0] == '-' ? 1 : 0);
-  if (digits == 0 || digits > 10) return false;
-  std::int64_t value = 0;
-  for (const char c : line.substr(line.size() - digits)) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  return value <= (line[0] == '-' ? -std::int64_t{INT32_MIN} : std::int64_t{INT32_MAX});
+  // The number the line is read as, without the blanks or plus sign before it that the
+  // reading also takes, nor anything after it.
+  if (line.empty() || (line[0] != '-' && !scanning::isDigit(line[0]))) return false;
+  const ScannedNumber number = scanNumber(line);
+  const std::size_t digits = number.end - (number.negative ? 1 : 0);
+  return number.found && number.end == line.size() && digits <= 10 &&
+         signedValue<std::int32_t>(number).has_value();
 }
 
 // Whether anything but one empty last line follows what has been read: a byte or two are
