@@ -10,7 +10,8 @@ namespace {
 // set; where the system has no such setting, no rule (0).
 int settingOf(ExportFileSystem& files, const char* name, int strictest, bool& unseen) {
   const int value = files.kernelSetting(name);
-  if (value >= 0 || value == -ENOENT) return value >= 0 ? value : 0;
+  if (value >= 0) return value;
+  if (value == -ENOENT) return 0;
   unseen = true;
   return strictest;
 }
