@@ -51,6 +51,36 @@ bool exported(const Playlists& playlists, const std::string& filename, ExportFil
          ExportOutcome::kNotWritten;
 }
 
+// A call the kernel is to refuse in this process: `call`, with `secondArgument` as its second
+// argument where that is not -1, answers `error`.
+struct Refused {
+  long call;
+  int error;
+  long secondArgument;
+};
+
+// Makes the calls answer so from now on, by a seccomp filter; false where none can be set.
+bool refuseCalls(const std::vector<Refused>& refused) {
+  std::vector<sock_filter> program;
+  for (const Refused& each : refused) {
+    const bool checked = each.secondArgument >= 0;
+    program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+    program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(each.call), 0,
+                               static_cast<std::uint8_t>(checked ? 3 : 1)));
+    if (checked) {
+      program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])));
+      program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K,
+                                 static_cast<std::uint32_t>(each.secondArgument), 0, 1));
+    }
+    program.push_back(
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(each.error)));
+  }
+  program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
 // What must stay of a file: its mode, owner, group, file flags (where the file system has
 // them) and extended attributes (its ACL among them), each shown as text so that a difference
 // reads plainly.
@@ -1678,20 +1708,7 @@ TEST_F(ExportTest, AFileSystemWithoutLocksStillRewritesInPlace) {
   ASSERT_NE(-1, child);
   if (child == 0) {
     // flock(2) at all, and fcntl(2) with F_SETLK, fail with ENOLCK; everything else goes on.
-    sock_filter program[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_flock, 3, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fcntl, 0, 3),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_SETLK, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOLCK),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    const sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
-    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-        ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0) {
-      ::_exit(2);
-    }
+    if (!refuseCalls({{SYS_flock, ENOLCK, -1}, {SYS_fcntl, ENOLCK, F_SETLK}})) ::_exit(2);
     const int probe = ::open("songs.txt", O_RDONLY);
     if (probe < 0 || ::flock(probe, LOCK_EX | LOCK_NB) == 0 || errno != ENOLCK) ::_exit(3);
     ::close(probe);
@@ -1709,11 +1726,6 @@ TEST_F(ExportTest, AFileSystemWithoutLocksStillRewritesInPlace) {
 // answer so in a child, by a seccomp filter (which the emulated builds cannot set), and the
 // export must take that way, written whole.
 TEST_F(ExportTest, TheWaysAroundWhatAFileSystemLacksAreTaken) {
-  struct Refused {
-    long call;
-    int error;
-    long secondArgument;  // the call's second argument must be this; -1: any
-  };
   struct Row {
     const char* name;
     Way way;
@@ -1736,27 +1748,7 @@ TEST_F(ExportTest, TheWaysAroundWhatAFileSystemLacksAreTaken) {
     const pid_t child = ::fork();
     ASSERT_NE(-1, child);
     if (child == 0) {
-      std::vector<sock_filter> program;
-      for (const Refused& refused : row.refused) {
-        const bool checked = refused.secondArgument >= 0;
-        program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
-        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K,
-                                   static_cast<std::uint32_t>(refused.call), 0,
-                                   static_cast<std::uint8_t>(checked ? 3 : 1)));
-        if (checked) {
-          program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])));
-          program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K,
-                                     static_cast<std::uint32_t>(refused.secondArgument), 0, 1));
-        }
-        program.push_back(BPF_STMT(BPF_RET | BPF_K,
-                                   SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(refused.error)));
-      }
-      program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-      const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
-      if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-          ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0) {
-        ::_exit(2);
-      }
+      if (!refuseCalls(row.refused)) ::_exit(2);
       PosixFileSystem files;
       ::_exit(exported(playlists, "songs.txt", files, runningProcess()) ? 0 : 1);
     }
