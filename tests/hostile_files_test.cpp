@@ -133,6 +133,36 @@ class HostileFiles : public testing::Test {
     return exported;
   }
 
+  // What a session of `songs` and an export elsewhere writes, with the export (`exported`)
+  // standing right after "Filename: ": what an export onto the program's own output must write.
+  std::string withTheExportInIt(const std::string& songs, const std::string& exported) {
+    const std::string plain = run(songs + "9\nelsewhere.txt\n0\n");
+    const std::string asked = "Filename: ";
+    const std::size_t at = plain.rfind(asked);
+    EXPECT_NE(std::string::npos, at);
+    std::string inOutput = plain;
+    if (at != std::string::npos) inOutput.insert(at + asked.size(), exported);
+    return inOutput;
+  }
+
+  // Types `first` into `writer`, the running `child`'s standard input, and once the program has
+  // answered at "Filename: " (its output in `output`), ends the session with 0, checking that
+  // it exited with 0.
+  static void answerThenEnd(int writer, pid_t child, const std::string& first,
+                            const std::string& output) {
+    ASSERT_EQ(static_cast<ssize_t>(first.size()), ::write(writer, first.data(), first.size()));
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (readFile(output).find("Filename: Error") == std::string::npos &&
+           readFile(output).find("written to file") == std::string::npos &&
+           Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(2, ::write(writer, "0\n", 2));
+    ::close(writer);
+    const int status = finish(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+
   void writeOld(const std::string& name, uid_t owner, mode_t mode) {
     std::ofstream(work / name) << kOld;
     ASSERT_EQ(0, ::chown((work / name).c_str(), owner, owner));
@@ -701,12 +731,7 @@ TEST_F(HostileFiles, ADropBoxFolderTakesANewFileAndTheUsersOwn) {
 TEST_F(HostileFiles, AnExportToTheProgramsOwnOutputStaysInIt) {
   const std::string songs = addSongs(1 << 10);
   const std::string expected = exportOf(songs);
-  const std::string plain = run(songs + "9\nelsewhere.txt\n0\n");
-  const std::string asked = "Filename: ";
-  const std::size_t at = plain.rfind(asked);
-  ASSERT_NE(std::string::npos, at);
-  std::string inOutput = plain;
-  inOutput.insert(at + asked.size(), expected);
+  const std::string inOutput = withTheExportInIt(songs, expected);
   const std::string outputFile = (folder / "stdout").string();
   for (const std::string& name : {std::string("/dev/stdout"), std::string("/dev/fd/1"),
                                   std::string("/proc/self/fd/1"), outputFile}) {
@@ -753,16 +778,7 @@ TEST_F(HostileFiles, AnExportToTheProgramsOwnOutputStaysInIt) {
     ::close(toProgram[1]);
   });
   ::close(toProgram[0]);
-  const std::string piped = "9\n/dev/stdin\n";  // the rest comes once it has answered
-  ASSERT_EQ(static_cast<ssize_t>(piped.size()), ::write(toProgram[1], piped.data(), piped.size()));
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (readFile(output).find(refused) == std::string::npos && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_EQ(2, ::write(toProgram[1], "0\n", 2));
-  ::close(toProgram[1]);
-  const int status = finish(child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  answerThenEnd(toProgram[1], child, "9\n/dev/stdin\n", output);
   EXPECT_NE(std::string::npos, readFile(output).find(refused));
   EXPECT_EQ(std::string::npos, readFile(output).find("List:\t"));
 
@@ -777,17 +793,7 @@ TEST_F(HostileFiles, AnExportToTheProgramsOwnOutputStaysInIt) {
   });
   const int writer = ::open(fifo.c_str(), O_WRONLY);
   ASSERT_LE(0, writer);
-  const std::string toFifo = "9\ncommands\n";
-  ASSERT_EQ(static_cast<ssize_t>(toFifo.size()), ::write(writer, toFifo.data(), toFifo.size()));
-  const auto until = Clock::now() + std::chrono::seconds(10);
-  while (readFile(output).find("Filename: Error") == std::string::npos &&
-         readFile(output).find("written to file") == std::string::npos && Clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_EQ(2, ::write(writer, "0\n", 2));
-  ::close(writer);
-  const int ended = finish(reader);
-  EXPECT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 0) << ended;
+  answerThenEnd(writer, reader, "9\ncommands\n", output);
   EXPECT_NE(std::string::npos, readFile(output).find(refused)) << readFile(output);
   EXPECT_EQ(std::string::npos, readFile(output).find("All play lists written"));
 }
@@ -797,13 +803,7 @@ TEST_F(HostileFiles, AnExportToTheProgramsOwnOutputStaysInIt) {
 // A socket that is standard input too is written the same way, through the output.
 TEST_F(HostileFiles, AnExportToAStandardOutputThatIsASocketStaysInIt) {
   const std::string songs = addSongs(1 << 10);
-  const std::string expected = exportOf(songs);
-  const std::string plain = run(songs + "9\nelsewhere.txt\n0\n");
-  const std::string asked = "Filename: ";
-  const std::size_t at = plain.rfind(asked);
-  ASSERT_NE(std::string::npos, at);
-  std::string inOutput = plain;
-  inOutput.insert(at + asked.size(), expected);
+  const std::string inOutput = withTheExportInIt(songs, exportOf(songs));
   const std::string input = (folder / "stdin").string();
   for (const bool bothWays : {false, true}) {
     for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
