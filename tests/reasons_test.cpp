@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -46,19 +45,10 @@ struct Session {
   int status = -1;
 };
 
-// Reads all there is, once the program has ended and no other end is open: up to the end of a
-// pipe, or a terminal's EIO. A terminal hands its lines on a moment after they are written,
-// so nothing may be taken for the end before that.
+// What a terminal or a pipe gave, once the program has ended: all of it, up to the end of the
+// pipe or the terminal's EIO, with the terminal's CR LF shown as LF.
 std::string drain(int descriptor) {
-  std::string got;
-  char piece[4096];
-  for (;;) {
-    pollfd ready{descriptor, POLLIN, 0};
-    if (::poll(&ready, 1, 5000 * timeFactor()) != 1) break;
-    const ssize_t size = ::read(descriptor, piece, sizeof piece);
-    if (size <= 0) break;
-    got.append(piece, static_cast<std::size_t>(size));
-  }
+  const std::string got = readToEnd(descriptor);  // closes it too
   std::string plain;
   for (std::size_t i = 0; i < got.size(); ++i) {
     if (got[i] == '\r' && i + 1 < got.size() && got[i + 1] == '\n') continue;
@@ -115,7 +105,6 @@ class Reasons : public testing::Test {
     if (other >= 0) {
       if (stopped) ::tcflow(other, TCOON);
       result.errors = drain(other);
-      ::close(other);
     }
     return result;
   }
