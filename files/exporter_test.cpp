@@ -145,12 +145,17 @@ enum class Way {
   kInPlaceWithoutReservation,
   kNewFile,
   kNewFileInAnAppendOnlyFolder,  // made under its own name, which nothing can remove again
+  kNewFileUnderItsOwnName,       // the same in a folder that cannot be told to be otherwise,
+                                 // which lets it be removed again
 };
 
 // Whether the file has one name, so that the export tries to replace it.
 bool oneName(Way way) { return way == Way::kReplace || way == Way::kRenameRefused; }
 // Whether there is no file yet.
-bool newFile(Way way) { return way == Way::kNewFile || way == Way::kNewFileInAnAppendOnlyFolder; }
+bool newFile(Way way) {
+  return way == Way::kNewFile || way == Way::kNewFileInAnAppendOnlyFolder ||
+         way == Way::kNewFileUnderItsOwnName;
+}
 
 const char* nameOf(Way way) {
   switch (way) {
@@ -166,6 +171,8 @@ const char* nameOf(Way way) {
       return "new file";
     case Way::kNewFileInAnAppendOnlyFolder:
       return "new file, append-only folder";
+    case Way::kNewFileUnderItsOwnName:
+      return "new file, the folder's flags unknown";
   }
   return "";
 }
@@ -287,6 +294,7 @@ FaultyFileSystem faultyFor(Way way) {
   files.cannotReserve = way == Way::kInPlaceWithoutReservation;
   files.renamesRefused = way == Way::kRenameRefused;
   files.appendOnlyFolder = way == Way::kNewFileInAnAppendOnlyFolder;
+  if (way == Way::kNewFileUnderItsOwnName) files.cannotTell = "folderIsAppendOnly";
   return files;
 }
 
@@ -295,9 +303,13 @@ TEST_F(ExportTest, EachWayKeepsThePromiseWhateverFails) {
     std::cout << "Not root: the old file is this user's own, so each row checks that its owner "
                  "is kept, but not that another user's is\n";
   }
-  const Way kWays[] = {Way::kReplace, Way::kRenameRefused,
-                       Way::kInPlace, Way::kInPlaceWithoutReservation,
-                       Way::kNewFile, Way::kNewFileInAnAppendOnlyFolder};
+  const Way kWays[] = {Way::kReplace,
+                       Way::kRenameRefused,
+                       Way::kInPlace,
+                       Way::kInPlaceWithoutReservation,
+                       Way::kNewFile,
+                       Way::kNewFileInAnAppendOnlyFolder,
+                       Way::kNewFileUnderItsOwnName};
   const char* const lacking = callTheBuildLacksToReplace();
   for (const int songs : {30, 8000}) {  // one write, and several buffers' worth
     fill(songs);
@@ -1180,7 +1192,7 @@ TEST_F(ExportTest, ContentThatFailsHalfWayLeavesNothingOfIt) {
   };
   fill(8000);  // several buffers' worth, so that half of it has been written
   const Way kWays[] = {Way::kReplace, Way::kInPlace, Way::kNewFile,
-                       Way::kNewFileInAnAppendOnlyFolder};
+                       Way::kNewFileInAnAppendOnlyFolder, Way::kNewFileUnderItsOwnName};
   const char* const lacking = callTheBuildLacksToReplace();
   for (const Way way : kWays) {
     if (oneName(way) && lacking != nullptr) continue;
@@ -1601,6 +1613,31 @@ TEST_F(ExportTest, AFileSwappedBeforeItIsOpenedAgainIsNeitherWrittenNorRead) {
   };
   EXPECT_TRUE(exported(playlists, "songs.txt", refused, refused.process()));
   EXPECT_EQ(expected, readFile("songs.txt"));
+}
+
+// A close that fails leaves the export unsure, and what it wrote is taken back under the name:
+// the old content put back in place, a file made under its own name emptied. Should another
+// file have taken the name by then, that file is someone else's, and keeps every byte.
+TEST_F(ExportTest, AFileSwappedInAfterAFailedCloseKeepsItsBytes) {
+  fill(30);
+  for (const Way way : {Way::kInPlace, Way::kNewFileInAnAppendOnlyFolder}) {
+    SCOPED_TRACE(nameOf(way));
+    lay(way);
+    FaultyFileSystem files = faultyFor(way);
+    files.closeWrittenFails = true;
+    bool swapped = false;
+    // The name opened again once the close has failed, for writing and nothing else.
+    files.beforeOpenAt = [&](const std::string& name, int flags) {
+      if (name == "songs.txt" && (flags & O_ACCMODE) == O_WRONLY && (flags & O_CREAT) == 0) {
+        std::ofstream("intruder") << "someone else's\n";
+        std::filesystem::rename("intruder", "songs.txt");
+        swapped = true;
+      }
+    };
+    EXPECT_FALSE(exported(playlists, "songs.txt", files, files.process()));
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ("someone else's\n", readFile("songs.txt"));
+  }
 }
 
 // Rewriting in place reserves room first; a reservation that grows the file and then fails
