@@ -1615,6 +1615,40 @@ TEST_F(ExportTest, AFileSwappedBeforeItIsOpenedAgainIsNeitherWrittenNorRead) {
   EXPECT_EQ(expected, readFile("songs.txt"));
 }
 
+// A folder that can be searched but not read, where the system cannot open a folder for search
+// alone, is worked in by name: the working folder never stands for it. It is not synced (there
+// is nothing to sync it through), nor asked whether it is append-only, which counts as "cannot
+// tell": a new file is made under its own name, an existing one rewritten in place.
+TEST_F(ExportTest, AFolderWorkedInByNameIsNeverStoodForByTheWorkingFolder) {
+  fill(4);
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "an existing file" : "a new file");
+    scratch.wipe();
+    ASSERT_EQ(0, ::mkdir("sub", 0755));
+    struct stat before {};
+    if (existing) {
+      std::ofstream("sub/songs.txt") << kPrevious;
+      ASSERT_EQ(0, ::stat("sub/songs.txt", &before));
+    }
+    FaultyFileSystem files;
+    files.foldersSearchOnly = true;
+    ASSERT_TRUE(exported(playlists, "sub/songs.txt", files, files.process()));
+    EXPECT_EQ(expected, readFile("sub/songs.txt"));
+    EXPECT_EQ("songs.txt ", namesIn("sub"));
+    const auto called = [&](const char* call) {
+      return std::count(files.trace.begin(), files.trace.end(), call);
+    };
+    EXPECT_EQ(0, called("folderIsAppendOnly"));
+    EXPECT_EQ(0, called("sync folder"));
+    EXPECT_EQ(0, called("renameAt"));
+    if (existing) {
+      struct stat after {};
+      ASSERT_EQ(0, ::stat("sub/songs.txt", &after));
+      EXPECT_TRUE(sameFile(before, after));  // rewritten where it is
+    }
+  }
+}
+
 // A close that fails leaves the export unsure, and what it wrote is taken back under the name:
 // the old content put back in place, a file made under its own name emptied. Should another
 // file have taken the name by then, that file is someone else's, and keeps every byte.

@@ -46,8 +46,11 @@ class FaultyFileSystem : public PosixFileSystem {
   bool closeWrittenFails = false;  // every close of a descriptor written through fails (EIO)
   bool shortWrites = false;        // every write takes 7 bytes at most, as a pipe or signal may
   bool otherDevice = false;        // a name looked up in a folder is on another device
-  bool renamesRefused = false;     // no file is renamed over another (EPERM: a sticky folder)
-  bool shortReadBack = false;      // a temporary file opened again for reading gives 0 at once
+  // No folder can be opened as one (EACCES): each is searched, never read, as in a build
+  // without search-only opens, in a folder of mode 0111.
+  bool foldersSearchOnly = false;
+  bool renamesRefused = false;         // no file is renamed over another (EPERM: a sticky folder)
+  bool shortReadBack = false;          // a temporary file opened again for reading gives 0 at once
   bool reserveGrowsThenFails = false;  // a reservation grows the file, then fails (EIO)
   // Run just before the call of that name, or the openAt of that name, goes to the disk.
   std::function<void(const std::string& call)> beforeCall;
@@ -77,6 +80,7 @@ class FaultyFileSystem : public PosixFileSystem {
   int openFolderAt(int folder, const std::string& path) override {
     const int error = step("openFolderAt");
     if (error != 0) return error;
+    if (foldersSearchOnly) return -EACCES;
     if (beforeFolderOpen) {
       const std::function<void()> once = std::move(beforeFolderOpen);
       beforeFolderOpen = nullptr;
