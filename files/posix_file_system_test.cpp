@@ -6,22 +6,62 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
 #include <linux/fs.h>
+#include <linux/seccomp.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "tests/test_util.h"
 
 namespace {
 
 using Calls = PosixFileSystem::Calls;
+
+// From now on, every unlinkat(2) this thread makes of the name `refused` answers `error`, and
+// the others are made as asked: a seccomp filter hands each to a thread of its own, which reads
+// the name. False where no such filter can be set (an emulator, a kernel before 5.5).
+bool refuseUnlinksOf(const std::string& refused, int error) {
+  sock_filter program[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_unlinkat, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog filter{sizeof program / sizeof program[0], program};
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
+  const long listener =
+      ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &filter);
+  if (listener < 0) return false;
+  std::thread([listener = static_cast<int>(listener), refused, error] {
+    for (;;) {
+      seccomp_notif call{};
+      if (::ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &call) != 0) return;
+      // The caller waits in the call, its name in the memory this thread shares.
+      const char* const name = reinterpret_cast<const char*>(call.data.args[1]);  // NOLINT
+      seccomp_notif_resp answer{};
+      answer.id = call.id;
+      if (refused == name) {
+        answer.error = -error;
+      } else {
+        answer.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+      }
+      if (::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &answer) != 0) return;
+    }
+  }).detach();
+  return true;
+}
 
 class PosixCalls : public testing::TestWithParam<Calls> {
  protected:
@@ -130,6 +170,27 @@ TEST(PosixFileSystemTest, ARenameThatCannotLetTheOldNameGoFails) {
   flags &= ~FS_APPEND_FL;
   EXPECT_EQ(0, ::ioctl(folder, FS_IOC_SETFLAGS, &flags));
   ::close(folder);
+}
+
+// Without RENAME_NOREPLACE, a file gets its new name by a link, and the old name is removed;
+// where the old name cannot be removed, the new one goes again: the file keeps the one name
+// it had, and the rename fails.
+TEST(PosixFileSystemTest, ALinkWhoseOldNameCannotGoIsTakenBack) {
+  const ScratchFolder scratch;
+  std::ofstream("from") << "content\n";
+  const pid_t child = ::fork();
+  ASSERT_LE(0, child);
+  if (child == 0) {
+    if (!refuseUnlinksOf("from", EIO)) ::_exit(2);
+    PosixFileSystem files(Calls::kPosix);
+    ::_exit(files.renameAt(AT_FDCWD, "from", "to", true) == -EIO ? 0 : 1);
+  }
+  const int status = waitWithin(child, std::chrono::seconds(10));
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "seccomp filters cannot be set here";
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_EQ("from ", namesIn(scratch.path()));
+  EXPECT_EQ("content\n", readFile("from"));
 }
 
 }  // namespace
