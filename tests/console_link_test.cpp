@@ -53,13 +53,16 @@ struct Start {
   // At Ctrl-Z, the shell continues the job in the background (bg) and leaves it there; should
   // it stop again, the shell says "[1]+ Stopped again" and ends.
   bool backgroundForGood = false;
+  // Standard output to this file in the folder, made afresh, as "catalogue > log" sends it;
+  // standard error stays the terminal.
+  const char* outputFile = nullptr;
 };
 
 // The real program, started in a folder and linked to the test as `Link` says: the test reads
 // what it shows, types to it and sees how it ends.
 class LinkedProgram {
  public:
-  LinkedProgram(const std::filesystem::path& folder, Link link, Start start = {}) {
+  LinkedProgram(const std::filesystem::path& folder, Link link, const Start& start = {}) {
     if (link == Link::kPipes) {
       startOnPipes(folder);
     } else {
@@ -165,7 +168,8 @@ class LinkedProgram {
   }
 
  private:
-  void startOnTerminal(const std::filesystem::path& folder, bool throughRlwrap, Start start) {
+  void startOnTerminal(const std::filesystem::path& folder, bool throughRlwrap,
+                       const Start& start) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
     const std::string terminal = ptsname(master);
@@ -188,6 +192,12 @@ class LinkedProgram {
         close(master);
         runAsAJob(folder, slave, throughRlwrap, start);
       }
+      if (start.outputFile != nullptr) {
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        const int log = open(start.outputFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (log < 0) _exit(127);
+        run(folder, slave, log, master, throughRlwrap, slave);
+      }
       run(folder, slave, slave, master, throughRlwrap);
     }
     input = output = master;
@@ -209,15 +219,18 @@ class LinkedProgram {
     output = fromProgram[0];
   }
 
-  // In the child: becomes the program with the given standard input and output.
+  // In the child: becomes the program with the given standard input and output, and standard
+  // error where `error` says (-1: the output).
   [[noreturn]] static void run(const std::filesystem::path& folder, int in, int out, int unused,
-                               bool throughRlwrap) {
+                               bool throughRlwrap, int error = -1) {
     if (chdir(folder.c_str()) != 0) _exit(127);
+    if (error < 0) error = out;
     dup2(in, 0);
     dup2(out, 1);
-    dup2(out, 2);
+    dup2(error, 2);
     if (in > 2) close(in);
     if (out > 2 && out != in) close(out);
+    if (error > 2 && error != in && error != out) close(error);
     if (unused >= 0) close(unused);
     if (throughRlwrap) {
       execlp("rlwrap", "rlwrap", CATALOGUE_BINARY, static_cast<char*>(nullptr));
@@ -230,7 +243,7 @@ class LinkedProgram {
   // In the child, which leads the terminal's session: runs the program as the job of a shell
   // and ends as it ends.
   [[noreturn]] static void runAsAJob(const std::filesystem::path& folder, int terminal,
-                                     bool throughRlwrap, Start start) {
+                                     bool throughRlwrap, const Start& start) {
     signal(SIGTTOU, SIG_IGN);  // taking the terminal back from the background, as a shell does
     const pid_t job = fork();
     if (job == 0) {
@@ -465,6 +478,48 @@ TEST_F(AtATerminal, CtrlCAtAPromptOfACommandDropsTheCommand) {
   EXPECT_NE(std::string::npos, console.text().find("Search hits: 0\n")) << console.text();
   console.type("0\n");
   EXPECT_EQ(0, console.exitCode());
+}
+
+// With only standard input a terminal ("catalogue > log"), Ctrl-C abandons a command all the
+// same: it is the terminal the user types at that sends it.
+TEST_F(AtATerminal, CtrlCDropsTheCommandWithOutputToAFile) {
+  starter("Paranoid\nBlack Sabbath\n168\n");
+  Start start;
+  start.outputFile = "log";
+  LinkedProgram console(folder, Link::kTerminal, start);
+  ASSERT_TRUE(console.started());
+  // Reads the log until it ends with `tail`; false on a time-out.
+  std::size_t seen = 0;  // the log's bytes up to the last answer
+  const auto logEndsWith = [&](const std::string& tail) {
+    const auto deadline = std::chrono::steady_clock::now() + kPromptWait * timeFactor();
+    for (;;) {
+      const std::string log = readFile(folder / "log");
+      if (log.size() >= seen + tail.size() &&
+          log.compare(log.size() - tail.size(), tail.size(), tail) == 0) {
+        return true;
+      }
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      usleep(10000);
+    }
+  };
+  const auto answer = [&](const std::string& typed, const std::string& prompt) {
+    seen = readFile(folder / "log").size();
+    console.type(typed);
+    return logEndsWith(prompt);
+  };
+  const std::string menuPrompt = "0 - Exit\nOption: ";
+  ASSERT_TRUE(logEndsWith(menuPrompt)) << readFile(folder / "log");
+  ASSERT_TRUE(answer("8\n", "0 - Metal\nOption: ")) << readFile(folder / "log");
+  ASSERT_TRUE(answer("0\n", "Title: ")) << readFile(folder / "log");
+  ASSERT_TRUE(answer("Half typed\n", "Artist: ")) << readFile(folder / "log");
+  ASSERT_TRUE(answer("Some\x03", menuPrompt)) << readFile(folder / "log");  // Ctrl-C
+  ASSERT_TRUE(answer("4\n", "Song title: ")) << readFile(folder / "log");
+  ASSERT_TRUE(answer("Half typed\n", menuPrompt)) << readFile(folder / "log");
+  console.type("0\n");
+  EXPECT_EQ(0, console.exitCode());
+  const std::string log = readFile(folder / "log");
+  EXPECT_EQ(std::string::npos, log.find("Song added.")) << log;
+  EXPECT_NE(std::string::npos, log.find("Search hits: 0\n")) << log;
 }
 
 TEST_F(AtATerminal, CtrlCDuringALongTableStopsItThere) {
