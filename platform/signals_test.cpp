@@ -16,11 +16,25 @@ namespace {
 int redraws = 0;
 void countRedraw() { ++redraws; }
 
+// A redraw that is continued again as it draws, with the signals held back: the second SIGCONT
+// comes after the wait's last look and before the wait itself. Only the second redraw gives
+// the read its line, so a wait that misses that continuation never ends.
+int lineEnd = -1;
+void redrawAndContinueAgain() {
+  if (++redraws == 1) {
+    ::kill(::getpid(), SIGCONT);
+  } else if (::write(lineEnd, "x\n", 2) != 2) {
+    ::_exit(103);
+  }
+}
+
 // When a SIGCONT (`fg` after Ctrl-Z) comes, in the life of one question.
 enum class Continued {
-  kWhileBusy,        // before the question is asked: it is still to be written
-  kBeforeTheRead,    // once it is out, just before the read waits
-  kWhileOutputWaits  // while output waits to be written (held by Ctrl-S), before the read
+  kWhileBusy,         // before the question is asked: it is still to be written
+  kBeforeTheRead,     // once it is out, just before the read waits
+  kWhileOutputWaits,  // while output waits to be written (held by Ctrl-S), before the read
+  kJustBeforeTheWait  // again, as the question is drawn again: between the last look and the
+                      // wait, with nothing typed yet
 };
 
 class SignalsTest : public testing::TestWithParam<SignalWait> {};
@@ -34,9 +48,13 @@ int redrawsWhenContinued(SignalWait call, Continued when) {
     waitForSignalsThrough(call);
     catchTerminationSignals();
     int line[2];
-    if (::pipe(line) != 0 || ::write(line[1], "x\n", 2) != 2) ::_exit(100);
+    if (::pipe(line) != 0) ::_exit(100);
+    lineEnd = line[1];
+    // Something is typed already, but where it is the second redraw that types it.
+    if (when != Continued::kJustBeforeTheWait && ::write(line[1], "x\n", 2) != 2) ::_exit(100);
     if (beforeAsking) ::kill(::getpid(), SIGCONT);  // while busy: the question is still to come
-    onContinuedWhileReading(countRedraw);
+    onContinuedWhileReading(when == Continued::kJustBeforeTheWait ? redrawAndContinueAgain
+                                                                  : countRedraw);
     if (!beforeAsking) ::kill(::getpid(), SIGCONT);  // the question is out, the read not begun
     // Output that waited to be written, as a table held by Ctrl-S, takes the continuation: the
     // question that comes after it is written whole anyway.
@@ -49,11 +67,13 @@ int redrawsWhenContinued(SignalWait call, Continued when) {
 }
 
 // Continued just before the read waits, the question is drawn again, since the shell's lines
-// have pushed it away; continued while busy, before the question was asked, or while output
+// have pushed it away, and at once, even when the continuation comes between the wait's last
+// look and the wait; continued while busy, before the question was asked, or while output
 // waited, it is not: what comes after is written whole anyway, and the question shows once,
 // never inside other output.
 TEST_P(SignalsTest, AContinuationRedrawsOnlyAQuestionAlreadyAsked) {
   EXPECT_EQ(1, redrawsWhenContinued(GetParam(), Continued::kBeforeTheRead));
+  EXPECT_EQ(2, redrawsWhenContinued(GetParam(), Continued::kJustBeforeTheWait));
   EXPECT_EQ(0, redrawsWhenContinued(GetParam(), Continued::kWhileBusy));
   EXPECT_EQ(0, redrawsWhenContinued(GetParam(), Continued::kWhileOutputWaits));
 }
