@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/playlist.h"
+#include "tests/playlist_test_util.h"
 
 namespace {
 
@@ -89,6 +90,10 @@ TEST(ExchangeOrderTest, MatchesTheExchangeSortOnStructuredLayouts) {
   layouts[7].assign(512, "C");
   layouts[7].insert(layouts[7].end(), 512, "B");
   layouts[7].insert(layouts[7].end(), 512, "A");
+  // Keys that share long beginnings, and part in their last bytes, ties among them.
+  for (const std::size_t shared : {15, 16, 17, 31, 32, 33, 1000, 4000}) {
+    layouts.push_back(keysAlikeFor(shared, 200, static_cast<unsigned>(shared)));
+  }
   for (const auto& keys : layouts) EXPECT_EQ(exchangeSortByHand(keys), fastOrder(keys));
 }
 

@@ -5,10 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "tests/playlist_test_util.h"
 
 namespace {
 
@@ -105,47 +106,72 @@ TEST(KeyRanksTest, RanksAsAPlainSortOfTheKeys) {
     SCOPED_TRACE("layout " + std::to_string(layout));
     expectRanksByHand(kLayouts[layout]);
   }
+  // Long beginnings that every key shares, at each edge of a 16-byte piece and far past it,
+  // then the keys apart: few of them, and enough for the byte passes.
+  for (const std::size_t shared : {15, 16, 17, 31, 32, 33, 1000, 4000}) {
+    SCOPED_TRACE("alike in " + std::to_string(shared) + " bytes");
+    expectRanksByHand(keysAlikeFor(shared, 300, static_cast<unsigned>(shared)));
+  }
+  expectRanksByHand(keysAlikeFor(1000, 5000, 1));
   for (int round = 0; round < 500; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     expectRanksByHand(pick(edges, random() % 60));
   }
 }
 
-// Each key's bytes past 16 beyond where it parts from all the others lie on a page that
-// cannot be read: ranking them must not touch it.
+// Each key's bytes from 16 past where it parts from all the others on lie on a page that
+// cannot be read: ranking them must not touch it. Half the keys part in their first 16 bytes;
+// the others are alike in their first `alike` bytes (16, then far past it), and part within
+// the four after.
 TEST(KeyRanksTest, ReadsNoKeyFurtherThanSixteenBytesPastWhereItParts) {
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   constexpr std::size_t kKeys = 5000;  // enough for the byte passes
-  constexpr std::size_t kLength = 100;
-  // Page 2k + 1 holds the start of key k, page 2k + 2 is unreadable.
-  const std::size_t size = (2 * kKeys + 1) * page;
-  void* const mapped =
-      ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  ASSERT_NE(MAP_FAILED, mapped);
-  auto* const bytes = static_cast<char*>(mapped);
-  std::vector<std::string_view> keys;
-  std::vector<std::string> readable;
-  for (std::size_t k = 0; k < kKeys; ++k) {
-    // Half part in their first 16 bytes, the others alike there part at byte 20: readable up
-    // to byte 16 and 32.
-    std::string key = k % 2 == 0 ? numbered("", k, ": an even key")
-                                 : numbered("Odd keys alike: ", 1000 + k, " and after");
-    const std::size_t shown = k % 2 == 0 ? 16 : 32;
-    key.resize(shown, '.');
-    char* const end = bytes + (2 * k + 2) * page;
-    std::memcpy(end - shown, key.data(), shown);
-    keys.emplace_back(end - shown, kLength);
-    readable.push_back(key);
+  for (const std::size_t alike : {16, 1000, 4000}) {
+    SCOPED_TRACE("alike in " + std::to_string(alike) + " bytes");
+    std::vector<std::string> readable;
+    for (std::size_t k = 0; k < kKeys; ++k) {
+      readable.push_back(k % 2 == 0 ? numbered("", k, ": an even key")
+                                    : numbered(std::string(alike, 'o'), 1000 + k, " and after"));
+    }
+    // Where each key parts from all the others: one byte past the most it shares with its
+    // neighbours in their order.
+    std::vector<std::string> sorted = readable;
+    std::sort(sorted.begin(), sorted.end());
+    const auto shared = [](const std::string& a, const std::string& b) {
+      std::size_t at = 0;
+      while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+      return at;
+    };
+    for (std::string& key : readable) {
+      const auto at = std::lower_bound(sorted.begin(), sorted.end(), key);
+      std::size_t most = 0;
+      if (at != sorted.begin()) most = shared(key, *(at - 1));
+      if (at + 1 != sorted.end()) most = std::max(most, shared(key, *(at + 1)));
+      key.resize(most + 1 + 16, '.');  // what lies past the end of a short key is a key's too
+    }
+    // Key k ends page 2k + 1 with what may be read of it, and goes on into page 2k + 2, which
+    // cannot be read.
+    const std::size_t size = (2 * kKeys + 1) * page;
+    void* const mapped =
+        ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(MAP_FAILED, mapped);
+    auto* const bytes = static_cast<char*>(mapped);
+    std::vector<std::string_view> keys;
+    for (std::size_t k = 0; k < kKeys; ++k) {
+      const std::string& key = readable[k];
+      ASSERT_LT(key.size(), page);
+      char* const end = bytes + (2 * k + 2) * page;
+      std::copy(key.begin(), key.end(), end - key.size());
+      keys.emplace_back(end - key.size(), key.size() + 100);
+      ASSERT_EQ(0, ::mprotect(end, page, PROT_NONE));
+    }
+    const KeyRanks ranks = rankKeys(keys);
+    // Every key differs within what can be read, so the readable parts rank as the keys do.
+    const KeyRanks expected = ranksByHand(readable);
+    EXPECT_EQ(kKeys, ranks.distinct);
+    EXPECT_EQ(expected.rankOf, ranks.rankOf);
+    ::munmap(mapped, size);
   }
-  for (std::size_t k = 0; k < kKeys; ++k) {
-    ASSERT_EQ(0, ::mprotect(bytes + (2 * k + 2) * page, page, PROT_NONE));
-  }
-  const KeyRanks ranks = rankKeys(keys);
-  // Every key differs within what can be read, so the readable parts rank as the keys do.
-  const KeyRanks expected = ranksByHand(readable);
-  EXPECT_EQ(kKeys, ranks.distinct);
-  EXPECT_EQ(expected.rankOf, ranks.rankOf);
-  ::munmap(mapped, size);
 }
 
 }  // namespace

@@ -66,11 +66,12 @@ TEST(PlaylistSortTest, LargePlaylistsAscendAsAPlainSortOfTheirTitles) {
       "\0\x01"
       "a~\x7f\x80\xfe\xff",
       8);
-  const struct {
-    const char* name;
+  struct Case {
+    std::string name;
     std::size_t songs;
     std::function<std::string(std::size_t)> title;
-  } kCases[] = {
+  };
+  std::vector<Case> cases = {
       // Three titles a number, alike in their first 16 bytes ("Track 1000123 of").
       {"numbered, as a library", 20000,
        [](std::size_t i) {
@@ -120,7 +121,18 @@ TEST(PlaylistSortTest, LargePlaylistsAscendAsAPlainSortOfTheirTitles) {
          return randomBytes(16, kDigits);
        }},
   };
-  for (const auto& c : kCases) {
+  // Titles that share long beginnings, at each edge of a 16-byte piece and far past it: some
+  // the beginning alone, or with NUL bytes after it, and few or many of them.
+  for (const std::size_t shared : {15, 16, 17, 31, 32, 33, 1000, 4000}) {
+    const std::vector<std::string> alike = keysAlikeFor(shared, 300, static_cast<unsigned>(shared));
+    cases.push_back({"alike in " + std::to_string(shared) + " bytes", alike.size(),
+                     [alike](std::size_t i) { return alike[i]; }});
+    cases.push_back({"alike in " + std::to_string(shared) + " bytes, then numbered", 5000,
+                     [shared](std::size_t i) {
+                       return std::string(shared, 'x') + std::to_string(i * 7919 % 5000);
+                     }});
+  }
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Playlist list("Large");
     std::vector<std::string> titles;
