@@ -2,7 +2,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "bench/library_data.h"
@@ -109,6 +113,73 @@ void BM_SortByArtistDescendingPairs(benchmark::State& state) {
       state, descendingPairsLibrary(static_cast<std::size_t>(state.range(0))));
 }
 BENCHMARK(BM_SortByArtistDescendingPairs)->Apply(applyRange);
+
+// Keys of `length` bytes for `count` songs, in random order: with `shared`, every key the same
+// but its last 8 bytes (as titles a script numbers, or live recordings); otherwise random
+// letters throughout, the same bytes in all. Each is distinct.
+std::vector<std::string> longKeys(std::size_t count, std::size_t length, bool shared) {
+  std::mt19937 random(static_cast<std::uint32_t>(length + count));
+  const auto letters = [&random](std::size_t size) {
+    std::string text(size, ' ');
+    std::generate(text.begin(), text.end(),
+                  [&random] { return static_cast<char>('a' + random() % 26); });
+    return text;
+  };
+  const std::string common = letters(length - 8);
+  std::vector<std::string> keys;
+  keys.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    char last[9];
+    std::snprintf(last, sizeof last, "%08zu", (i * 7919) % count);  // distinct, shuffled
+    keys.push_back((shared ? common : letters(length - 8)) + last);
+  }
+  return keys;
+}
+
+// A sort of `count` songs whose titles (or artists) are long keys: length, count and whether
+// they share their beginnings are the arguments; bytes processed are the keys' bytes.
+template <void (Playlist::*sort)(), bool byArtist>
+void BM_SortLongKeys(benchmark::State& state) {
+  const auto length = static_cast<std::size_t>(state.range(0));
+  const auto count = static_cast<std::size_t>(state.range(1));
+  const std::vector<std::string> keys = longKeys(count, length, state.range(2) != 0);
+  std::vector<Song> songs;
+  songs.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (byArtist) {
+      char title[16];
+      std::snprintf(title, sizeof title, "Song %08zu", i);
+      songs.emplace_back(title, keys[i], Time(200));
+    } else {
+      songs.emplace_back(keys[i], "Artist", Time(200));
+    }
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto list = filled(songs);
+    state.ResumeTiming();
+    ((*list).*sort)();
+    state.PauseTiming();
+    list.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * count * length));
+}
+
+void longKeyArguments(benchmark::internal::Benchmark* benchmark) {
+  benchmark->ArgNames({"length", "songs", "shared"})->Unit(benchmark::kMillisecond);
+  for (const int length : {1000, 4000}) {
+    for (const int songs : {20000, 80000}) {
+      for (const int shared : {0, 1}) benchmark->Args({length, songs, shared});
+    }
+  }
+}
+BENCHMARK_TEMPLATE(BM_SortLongKeys, &Playlist::sortByTitle, false)
+    ->Name("BM_SortByTitleLongKeys")
+    ->Apply(longKeyArguments);
+BENCHMARK_TEMPLATE(BM_SortLongKeys, &Playlist::sortByArtist, true)
+    ->Name("BM_SortByArtistLongKeys")
+    ->Apply(longKeyArguments);
 
 }  // namespace
 
