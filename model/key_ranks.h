@@ -11,7 +11,11 @@ struct KeyRanks {
   std::uint32_t distinct = 0;         // how many ranks there are
 };
 
-// Sorts the keys 16 bytes at a time, as numbers, and reads each key only up to 16 bytes past
-// where it parts from all the others (an equal key to its end): however the keys are crafted,
-// the cost follows the bytes read. Throws std::bad_alloc when memory runs out.
+// Sorts the keys 16 bytes at a time, as numbers; where the keys alike in some 16 bytes all
+// share the bytes after those too, one walk over them, each compared with the one before it,
+// finds how many, and the sort goes on past them. Each byte of a key is read at most six times
+// (a beginning that many keys share: twice, once of them from the cache), and no key further
+// than 16 bytes past where it parts from all the others (an equal key to its end): however the
+// keys are crafted, the cost follows their bytes, never their number times their length.
+// Throws std::bad_alloc when memory runs out.
 KeyRanks rankKeys(const std::vector<std::string_view>& keys);

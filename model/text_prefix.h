@@ -47,3 +47,35 @@ inline int comparePrefixes(const TextPrefix& a, const TextPrefix& b) {
   if (a.low != b.low) return a.low < b.low ? -1 : 1;
   return 0;
 }
+
+namespace text_prefix {
+
+// Where the first byte that differs lies in two texts of `size` bytes (16 at most), or `size`
+// where none does.
+inline std::size_t firstDifference(const char* a, const char* b, std::size_t size) {
+  const TextPrefix x = textPrefix({a, size});
+  const TextPrefix y = textPrefix({b, size});
+  if (x.high != y.high) return static_cast<std::size_t>(__builtin_clzll(x.high ^ y.high)) / 8;
+  if (x.low != y.low) return 8 + static_cast<std::size_t>(__builtin_clzll(x.low ^ y.low)) / 8;
+  return size;
+}
+
+}  // namespace text_prefix
+
+// How many bytes from their start `a` and `b` have in common, looking at `most` bytes of each
+// at most: 16 at a time, none past the 16 in which they part, and those 16 twice.
+inline std::size_t sharedLength(const char* a, const char* b, std::size_t most) {
+  using text_prefix::firstDifference;
+  std::size_t at = 0;
+  for (; most - at >= 64; at += 64) {  // four at a round, each looked at before the next
+    for (std::size_t piece = at; piece < at + 64; piece += 16) {
+      if (std::memcmp(a + piece, b + piece, 16) != 0) {
+        return piece + firstDifference(a + piece, b + piece, 16);
+      }
+    }
+  }
+  for (; most - at >= 16; at += 16) {
+    if (std::memcmp(a + at, b + at, 16) != 0) return at + firstDifference(a + at, b + at, 16);
+  }
+  return at + firstDifference(a + at, b + at, most - at);
+}
