@@ -41,9 +41,13 @@ class Playlist {
 
   // Keys compare as unsigned bytes, a proper prefix first. Songs with equal artists end exactly
   // where the exchange sort would leave them (model/exchange_order.h). Both lay the playlist
-  // out in its new order; songCount and totalRuntime do not change. O(n log n). They allocate
-  // only before they change anything, and a lay-out that finds no memory leaves the nodes
-  // where they are, relinked in the new order.
+  // out in its new order; songCount and totalRuntime do not change. Both order their keys 16
+  // bytes at a time, titles alike in their first 16 as artists are ranked (model/key_ranks.h):
+  // O(n log n) in the songs, and each byte of a key read at most six times and none further
+  // than 16 bytes past where it parts from every other, so that keys that share long
+  // beginnings cost about what any others of their length cost. They allocate only before they
+  // change anything, and a lay-out that finds no memory leaves the nodes where they are,
+  // relinked in the new order.
   void sortByTitle();
   void sortByArtist();
 

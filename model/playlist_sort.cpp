@@ -5,6 +5,7 @@
 
 #include "model/chain_walk.h"
 #include "model/exchange_order.h"
+#include "model/key_ranks.h"
 #include "model/playlist.h"
 #include "model/prefix_sort.h"
 #include "model/text_prefix.h"
@@ -19,9 +20,14 @@ struct TitleKey {
 
 TitleKey titleKey(SongNode* node) { return {textPrefix(node->titleText()), node}; }
 
-// Titles whose prefixes tie, told apart by the rest.
-bool titleBefore(const TitleKey& a, const TitleKey& b) {
-  return a.node->titleText() < b.node->titleText();
+// The nodes of `count` titles alike in their first 16 bytes, from `keys` on, into `sorted` in
+// their order, 16 bytes at a time past those, as keys are ranked (model/key_ranks.h): distinct
+// titles have distinct ranks.
+void orderAlike(const TitleKey* keys, std::size_t count, SongNode** sorted) {
+  std::vector<std::string_view> titles(count);
+  for (std::size_t i = 0; i < count; ++i) titles[i] = keys[i].node->titleText();
+  const KeyRanks ranks = rankKeys(titles);
+  for (std::size_t i = 0; i < count; ++i) sorted[ranks.rankOf[i]] = keys[i].node;
 }
 
 }  // namespace
@@ -34,11 +40,21 @@ void Playlist::sortByTitle() {
   // the way leaves the playlist as it was: only the keys, the sort's own, have moved.
   {
     std::vector<TitleKey> spare(keys.size() < kFewestSortedByBytes ? 0 : keys.size());
-    sortByPrefix(keys.data(), spare.data(), keys.size(), titleBefore);
+    sortByPrefix(keys.data(), spare.data(), keys.size(), TiesInAnyOrder{});
   }
   std::vector<SongNode*> sorted(keys.size());
-  std::transform(keys.begin(), keys.end(), sorted.begin(),
-                 [](const TitleKey& key) { return key.node; });
+  for (std::size_t first = 0; first < keys.size();) {
+    std::size_t last = first + 1;
+    while (last < keys.size() && comparePrefixes(keys[last].prefix, keys[first].prefix) == 0) {
+      ++last;
+    }
+    if (last - first == 1) {
+      sorted[first] = keys[first].node;
+    } else {
+      orderAlike(keys.data() + first, last - first, sorted.data() + first);
+    }
+    first = last;
+  }
   keys = std::vector<TitleKey>();  // its room goes before the lay-out takes more
   arrange(sorted);
 }
