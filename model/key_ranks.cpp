@@ -74,8 +74,7 @@ class Ranker {
   // their lengths. A range alike in them as a whole, as it was in the 16 before, may share
   // many more.
   void sortRange(const Range& range) {
-    sortByPrefix(records.data() + range.begin, spare.get() + range.begin, range.end - range.begin,
-                 TiesInAnyOrder{});
+    sortByPrefix(records.data() + range.begin, spare.get() + range.begin, range.end - range.begin);
     for (std::uint32_t first = range.begin; first < range.end;) {
       std::uint32_t last = first + 1;
       while (last < range.end &&

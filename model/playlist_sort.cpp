@@ -40,7 +40,7 @@ void Playlist::sortByTitle() {
   // the way leaves the playlist as it was: only the keys, the sort's own, have moved.
   {
     std::vector<TitleKey> spare(keys.size() < kFewestSortedByBytes ? 0 : keys.size());
-    sortByPrefix(keys.data(), spare.data(), keys.size(), TiesInAnyOrder{});
+    sortByPrefix(keys.data(), spare.data(), keys.size());
   }
   std::vector<SongNode*> sorted(keys.size());
   for (std::size_t first = 0; first < keys.size();) {

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <numeric>
-#include <type_traits>
 #include <vector>
 
 #include "model/text_prefix.h"
@@ -15,21 +14,19 @@
 // ..."), so a radix sort by passes costs only as many passes as there are bytes in which the
 // prefixes differ; where they differ in too many for that to pay, they are split by the
 // highest such byte instead, a large set by its two highest first, and a small part goes to a
-// comparison sort. Records whose prefixes tie are ordered by `tieBefore(a, b)`, or left in any
-// order when it is TiesInAnyOrder; no comparison of two prefixes reads more than the records.
+// comparison sort. Records whose prefixes tie are left in any order, for the caller to tell
+// apart; no comparison of two prefixes reads more than the records.
 //
 // `spare` is room for `count` records; below kFewestSortedByBytes records it is never touched.
 // Allocates only its counts of byte values (of each byte, and for a large set of its two
 // highest together, with where their parts start) and the list of its passes, and throws
 // std::bad_alloc when they find no room.
 
-struct TiesInAnyOrder {};
-
 // The fewest records that are sorted by their bytes rather than by comparisons.
 constexpr std::size_t kFewestSortedByBytes = 4096;
 
-template <typename Record, typename TieBefore>
-void sortByPrefix(Record* records, Record* spare, std::size_t count, TieBefore tieBefore);
+template <typename Record>
+void sortByPrefix(Record* records, Record* spare, std::size_t count);
 
 namespace prefix_sort {
 
@@ -73,35 +70,22 @@ inline std::array<std::uint32_t, 256> startsOf(const Tally& tally, int digit) {
 // The fewest records that splitByTwoHighestBytes takes.
 constexpr std::size_t kSplitByTwoBytes = std::size_t{1} << 16;
 
-// Records whose prefixes tie, in the order `tieBefore` asks for.
-template <typename Record, typename TieBefore>
-void sortTies(Record* records, std::size_t count, TieBefore tieBefore) {
-  if constexpr (!std::is_same_v<TieBefore, TiesInAnyOrder>) {
-    std::sort(records, records + count, tieBefore);
-  }
-}
-
 // A small part: a comparison sort.
-template <typename Record, typename TieBefore>
-void sortByComparing(Record* records, std::size_t count, TieBefore tieBefore) {
-  std::sort(records, records + count, [&](const Record& a, const Record& b) {
-    if (const int order = comparePrefixes(a.prefix, b.prefix)) return order < 0;
-    if constexpr (std::is_same_v<TieBefore, TiesInAnyOrder>) {
-      return false;
-    } else {
-      return tieBefore(a, b);
-    }
+template <typename Record>
+void sortByComparing(Record* records, std::size_t count) {
+  std::sort(records, records + count, [](const Record& a, const Record& b) {
+    return comparePrefixes(a.prefix, b.prefix) < 0;
   });
 }
 
-template <typename Record, typename TieBefore>
-void sortRange(Record* records, Record* spare, std::size_t count, TieBefore tieBefore);
+template <typename Record>
+void sortRange(Record* records, Record* spare, std::size_t count);
 
 // Records that differ in too many bytes for a pass over each to pay: split by the highest such
 // byte, `top`, each part then ordered in its lower bytes alone.
-template <typename Record, typename TieBefore>
+template <typename Record>
 void splitByHighestByte(Record* records, Record* spare, std::size_t count, const Tally& tally,
-                        int top, TieBefore tieBefore) {
+                        int top) {
   std::array<std::uint32_t, 256> next = startsOf(tally, top);
   for (const Record* record = records; record != records + count; ++record) {
     spare[next[byteOf(record->prefix, top)]++] = *record;
@@ -110,16 +94,16 @@ void splitByHighestByte(Record* records, Record* spare, std::size_t count, const
   std::uint32_t start = 0;
   for (std::size_t value = 0; value < 256; ++value) {
     const std::uint32_t size = tally[top][value];
-    if (size > 1) sortRange(records + start, spare + start, size, tieBefore);
+    if (size > 1) sortRange(records + start, spare + start, size);
     start += size;
   }
 }
 
 // A least-significant-digit radix sort: one stable pass for each byte in `passes`, lowest
-// first; then the runs alike in all 16 bytes, which only `tieBefore` tells apart.
-template <typename Record, typename TieBefore>
+// first.
+template <typename Record>
 void sortByPasses(Record* records, Record* spare, std::size_t count, const Tally& tally,
-                  const std::vector<int>& passes, TieBefore tieBefore) {
+                  const std::vector<int>& passes) {
   Record* from = records;
   Record* to = spare;
   for (const int digit : passes) {
@@ -130,16 +114,6 @@ void sortByPasses(Record* records, Record* spare, std::size_t count, const Tally
     std::swap(from, to);
   }
   if (from != records) std::copy(from, from + count, records);
-  if constexpr (!std::is_same_v<TieBefore, TiesInAnyOrder>) {
-    for (std::size_t first = 0; first < count;) {
-      std::size_t last = first + 1;
-      while (last < count && comparePrefixes(records[last].prefix, records[first].prefix) == 0) {
-        ++last;
-      }
-      if (last - first > 1) sortTies(records + first, last - first, tieBefore);
-      first = last;
-    }
-  }
 }
 
 // The highest byte in which some of the prefixes differ, or -1 where they are alike in all 16.
@@ -165,9 +139,8 @@ inline unsigned twoBytesOf(const TextPrefix& prefix, int top) {
 // and `top - 1` at once, each part then ordered in its lower bytes alone. In a large set the
 // parts are small enough to sort where the processor keeps them close, so no pass of the whole
 // set goes over the bytes its prefixes share.
-template <typename Record, typename TieBefore>
-void splitByTwoHighestBytes(Record* records, Record* spare, std::size_t count, int top,
-                            TieBefore tieBefore) {
+template <typename Record>
+void splitByTwoHighestBytes(Record* records, Record* spare, std::size_t count, int top) {
   std::vector<std::uint32_t> sizes(1U << 16, 0);
   for (const Record* record = records; record != records + count; ++record) {
     ++sizes[twoBytesOf(record->prefix, top)];
@@ -180,20 +153,20 @@ void splitByTwoHighestBytes(Record* records, Record* spare, std::size_t count, i
   std::copy(spare, spare + count, records);
   std::uint32_t start = 0;
   for (const std::uint32_t size : sizes) {
-    if (size > 1) sortRange(records + start, spare + start, size, tieBefore);
+    if (size > 1) sortRange(records + start, spare + start, size);
     start += size;
   }
 }
 
 // Orders `count` records, finding first the bytes in which their prefixes differ.
-template <typename Record, typename TieBefore>
-void sortRange(Record* records, Record* spare, std::size_t count, TieBefore tieBefore) {
+template <typename Record>
+void sortRange(Record* records, Record* spare, std::size_t count) {
   const int top = highestDifferingByte(records, count);
-  if (top < 0) return sortTies(records, count, tieBefore);  // alike in all 16 bytes
-  if (count < kFewestSortedByBytes) return sortByComparing(records, count, tieBefore);
+  if (top < 0) return;  // alike in all 16 bytes
+  if (count < kFewestSortedByBytes) return sortByComparing(records, count);
   // Large enough that the parts of a split by two bytes repay counting 65,536 of them.
   if (count >= kSplitByTwoBytes && top >= 1) {
-    return splitByTwoHighestBytes(records, spare, count, top, tieBefore);
+    return splitByTwoHighestBytes(records, spare, count, top);
   }
   const int digits = top + 1;  // no byte above `top` differs
   const Tally tally = tallyOf(records, count, digits);
@@ -206,15 +179,15 @@ void sortRange(Record* records, Record* spare, std::size_t count, TieBefore tieB
   std::size_t levels = 0;
   for (std::size_t rest = count; rest > 1; rest /= 2) ++levels;
   if (passes.size() * 2 > levels) {
-    splitByHighestByte(records, spare, count, tally, passes.back(), tieBefore);
+    splitByHighestByte(records, spare, count, tally, passes.back());
   } else {
-    sortByPasses(records, spare, count, tally, passes, tieBefore);
+    sortByPasses(records, spare, count, tally, passes);
   }
 }
 
 }  // namespace prefix_sort
 
-template <typename Record, typename TieBefore>
-void sortByPrefix(Record* records, Record* spare, std::size_t count, TieBefore tieBefore) {
-  prefix_sort::sortRange(records, spare, count, tieBefore);
+template <typename Record>
+void sortByPrefix(Record* records, Record* spare, std::size_t count) {
+  prefix_sort::sortRange(records, spare, count);
 }
