@@ -55,7 +55,7 @@ record_names() {
 record_gone() {
   if [ -e "$record" ]; then fail "the record is still there"; fi
 }
-# A prefix for the row, installed, with the six files' paths in variables.
+# A prefix for the row, installed, with the five files' paths in variables.
 fresh_install() {
   prefix=$work/$row
   install_into "$prefix"
@@ -63,9 +63,8 @@ fresh_install() {
   page=$prefix/share/man/man1/catalogue.1.gz
   doc=$prefix/share/doc/catalogue
   copyright=$doc/copyright
-  changelog=$doc/changelog.gz
+  changelog=$doc/CHANGELOG.md
   example=$doc/examples/Metal.txt
-  override=$prefix/share/lintian/overrides/catalogue
 }
 
 row="appended-to"
@@ -75,7 +74,7 @@ cp "$example" "$work/edited"
 uninstall_exits 0
 says "Kept, changed since the install: $example"
 holds "$example" "$work/edited"
-gone "$program" "$page" "$copyright" "$changelog" "$override"
+gone "$program" "$page" "$copyright" "$changelog"
 says "Kept, not empty: $doc/examples"
 record_names "$example"
 # Once the user has removed it, the next uninstall finishes the work.
@@ -157,11 +156,11 @@ row="record-without-digests"
 fresh_install
 sed -n 's/^file [0-9]* [0-9a-f]* //p' "$record" >"$work/old-record"
 cp "$work/old-record" "$record"
-for path in "$program" "$page" "$copyright" "$changelog" "$example" "$override"; do
+for path in "$program" "$page" "$copyright" "$changelog" "$example"; do
   cp "$path" "$work/${path//\//_}"
 done
 uninstall_exits "not 0"
-for path in "$program" "$page" "$copyright" "$changelog" "$example" "$override"; do
+for path in "$program" "$page" "$copyright" "$changelog" "$example"; do
   says "Kept, recorded without its digest: $path"
   holds "$path" "$work/${path//\//_}"
 done
