@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <numeric>
 #include <random>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -40,6 +42,33 @@ std::vector<Song> descendingPairsLibrary(std::size_t count) {
   songs.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     songs.emplace_back(numbered("Song", i), numbered("Artist", (count - i + 1) / 2), Time(200));
+  }
+  return songs;
+}
+
+std::vector<Song> longKeyLibrary(std::size_t count, std::size_t length, bool shared,
+                                 bool byArtist) {
+  std::mt19937 random(static_cast<std::uint32_t>(length + count));
+  const auto letters = [&random](std::size_t size) {
+    std::string text(size, ' ');
+    std::generate(text.begin(), text.end(),
+                  [&random] { return static_cast<char>('a' + random() % 26); });
+    return text;
+  };
+  const std::string common = letters(length - 8);
+  std::vector<Song> songs;
+  songs.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    char last[9];
+    std::snprintf(last, sizeof last, "%08zu", (i * 7919) % count);  // distinct, shuffled
+    std::string key = (shared ? common : letters(length - 8)) + last;
+    if (byArtist) {
+      char title[16];
+      std::snprintf(title, sizeof title, "Song %08zu", i);
+      songs.emplace_back(title, std::move(key), Time(200));
+    } else {
+      songs.emplace_back(std::move(key), "Artist", Time(200));
+    }
   }
   return songs;
 }

@@ -2,11 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstdio>
+#include <cstdint>
 #include <memory>
-#include <random>
-#include <string>
 #include <vector>
 
 #include "bench/library_data.h"
@@ -82,8 +79,9 @@ void BM_CopySongsTo(benchmark::State& state) {
 }
 BENCHMARK(BM_CopySongsTo)->Apply(applyRange);
 
+// Times `sort` of a playlist of `songs`, filled afresh for each pass, its lay-out included.
 template <void (Playlist::*sort)()>
-void sortBenchmark(benchmark::State& state, const std::vector<Song>& songs) {
+void timeSorts(benchmark::State& state, const std::vector<Song>& songs) {
   for (auto _ : state) {
     state.PauseTiming();
     auto list = filled(songs);
@@ -93,6 +91,11 @@ void sortBenchmark(benchmark::State& state, const std::vector<Song>& songs) {
     list.reset();
     state.ResumeTiming();
   }
+}
+
+template <void (Playlist::*sort)()>
+void sortBenchmark(benchmark::State& state, const std::vector<Song>& songs) {
+  timeSorts<sort>(state, songs);
   state.SetComplexityN(state.range(0));
 }
 
@@ -114,55 +117,13 @@ void BM_SortByArtistDescendingPairs(benchmark::State& state) {
 }
 BENCHMARK(BM_SortByArtistDescendingPairs)->Apply(applyRange);
 
-// Keys of `length` bytes for `count` songs, in random order: with `shared`, every key the same
-// but its last 8 bytes (as titles a script numbers, or live recordings); otherwise random
-// letters throughout, the same bytes in all. Each is distinct.
-std::vector<std::string> longKeys(std::size_t count, std::size_t length, bool shared) {
-  std::mt19937 random(static_cast<std::uint32_t>(length + count));
-  const auto letters = [&random](std::size_t size) {
-    std::string text(size, ' ');
-    std::generate(text.begin(), text.end(),
-                  [&random] { return static_cast<char>('a' + random() % 26); });
-    return text;
-  };
-  const std::string common = letters(length - 8);
-  std::vector<std::string> keys;
-  keys.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    char last[9];
-    std::snprintf(last, sizeof last, "%08zu", (i * 7919) % count);  // distinct, shuffled
-    keys.push_back((shared ? common : letters(length - 8)) + last);
-  }
-  return keys;
-}
-
-// A sort of `count` songs whose titles (or artists) are long keys: length, count and whether
-// they share their beginnings are the arguments; bytes processed are the keys' bytes.
+// A sort of songs whose titles (or artists) are long keys (longKeyLibrary): length, count and
+// whether they share their beginnings are the arguments; bytes processed are the keys' bytes.
 template <void (Playlist::*sort)(), bool byArtist>
 void BM_SortLongKeys(benchmark::State& state) {
   const auto length = static_cast<std::size_t>(state.range(0));
   const auto count = static_cast<std::size_t>(state.range(1));
-  const std::vector<std::string> keys = longKeys(count, length, state.range(2) != 0);
-  std::vector<Song> songs;
-  songs.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (byArtist) {
-      char title[16];
-      std::snprintf(title, sizeof title, "Song %08zu", i);
-      songs.emplace_back(title, keys[i], Time(200));
-    } else {
-      songs.emplace_back(keys[i], "Artist", Time(200));
-    }
-  }
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto list = filled(songs);
-    state.ResumeTiming();
-    ((*list).*sort)();
-    state.PauseTiming();
-    list.reset();
-    state.ResumeTiming();
-  }
+  timeSorts<sort>(state, longKeyLibrary(count, length, state.range(2) != 0, byArtist));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * count * length));
 }
 
