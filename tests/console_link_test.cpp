@@ -680,6 +680,21 @@ TEST_F(AtATerminal, UnderRlwrapEveryPromptShowsBeforeTheProgramWaits) {
 constexpr const char* kExitQuestion =
     "Changes since the last export (option 9) will be lost. Exit? (y/n): ";
 
+// Types 0 at the menu and, where `asked`, answers the exit question yes; the program must then
+// end with 0. False, having failed the test, when the question does not come.
+bool exitAnswering(LinkedProgram& console, bool asked) {
+  console.type("0\r");
+  if (asked) {
+    if (!console.waitFor(kExitQuestion)) {
+      ADD_FAILURE() << "no exit question: " << console.text();
+      return false;
+    }
+    console.type("y\r");
+  }
+  EXPECT_EQ(0, console.exitCode());
+  return true;
+}
+
 struct WayOut {
   const char* name;
   const char* keys;
@@ -829,10 +844,7 @@ TEST_F(TerminalExit, AnExportToADeviceOrAFifoSavesNothing) {
     ASSERT_TRUE(console.waitFor(kMenuPrompt)) << console.text();
     makePlaylist(console);
     exportTo(console, name);
-    console.type("0\r");
-    ASSERT_TRUE(console.waitFor(kExitQuestion)) << console.text();
-    console.type("y\r");
-    EXPECT_EQ(0, console.exitCode());
+    ASSERT_TRUE(exitAnswering(console, true));
   }
   ::close(reader);
 }
@@ -853,10 +865,7 @@ TEST_F(TerminalExit, AnExportToItsOwnTerminalShowsThereAndSavesNothing) {
     EXPECT_NE(std::string::npos,
               console.text().find("\nList:\tMine\t0:0:0\n\nAll play lists written to file.\n"))
         << console.text();
-    console.type("0\r");
-    ASSERT_TRUE(console.waitFor(kExitQuestion)) << console.text();
-    console.type("y\r");
-    EXPECT_EQ(0, console.exitCode());
+    ASSERT_TRUE(exitAnswering(console, true));
     EXPECT_EQ("Metal.txt ", namesIn(folder));
   }
 }
@@ -1074,12 +1083,7 @@ TEST_P(ReplaceQuestion, AsksBeforeAFileThatHoldsSomethingIsReplaced) {
     }
     saved = saved || now.written;
   }
-  console.type("0\r");
-  if (!saved) {
-    ASSERT_TRUE(console.waitFor(kExitQuestion)) << console.text();
-    console.type("y\r");
-  }
-  EXPECT_EQ(0, console.exitCode());
+  ASSERT_TRUE(exitAnswering(console, !saved));
   EXPECT_EQ(0, console.count(kExitQuestion)) << console.text();
 }
 
