@@ -142,9 +142,10 @@ class Ranker {
   // hand; the records taken before that last shrank are taken again after the walk. Out of
   // line: inlined into goOn, it slows goOn's own walk, the common one, by 5 to 15 %.
   __attribute__((noinline)) void goOnPastShared(const Range& run, std::size_t offset) {
-    std::size_t shared = ~std::size_t{0};
-    std::uint32_t takenAtMore = run.begin;  // the records before it were taken further on
-    const char* before = nullptr;
+    const std::string_view first = keys[records[run.begin].position];
+    std::size_t shared = first.size() - offset;  // what the keys so far share past `offset`
+    std::uint32_t takenAtMore = run.begin;       // the records before it were taken further on
+    const char* before = first.data() + offset;
     for (std::uint32_t i = run.begin; i < run.end; ++i) {
       // As goOn fetches ahead, and all that the comparison after the next will read, too.
       if (i + 2 * kAhead < run.end) __builtin_prefetch(&keys[records[i + 2 * kAhead].position]);
@@ -159,7 +160,7 @@ class Ranker {
       const char* const bytes = key.data() + offset;
       const std::size_t most = std::min(shared, key.size() - offset);
       const std::size_t now =
-          before == nullptr || most == 0 ? most : sharedLength(before, bytes, most);
+          i == run.begin || most == 0 ? most : sharedLength(before, bytes, most);
       if (now < shared) {
         shared = now;
         takenAtMore = i;
